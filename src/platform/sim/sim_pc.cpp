@@ -1,0 +1,122 @@
+#include "platform/sim/sim_pc.h"
+
+#include <string>
+
+namespace platform::sim {
+
+namespace {
+
+std::string place(CellPlace at) {
+  return std::to_string(at.row) + "," + std::to_string(at.column);
+}
+
+}  // namespace
+
+Key keyForByte(std::uint8_t byte) {
+  switch (byte) {
+    case 13: return namedKey(KeyName::enter);
+    case 8: return namedKey(KeyName::backspace);
+    case 9: return namedKey(KeyName::tab);
+    case 27: return namedKey(KeyName::escape);
+    default: return charKey(byte);
+  }
+}
+
+SimPc::SimPc(DisplaySize size) : memory_(size) {}
+
+void SimPc::typeKeys(const std::vector<Key>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+
+void SimPc::typeText(const std::string& text) {
+  for (char c : text) keys_.push_back(keyForByte(static_cast<std::uint8_t>(c)));
+}
+
+void SimPc::typeDuringPause(const std::vector<Key>& keys) {
+  pauseKeys_.insert(pauseKeys_.end(), keys.begin(), keys.end());
+}
+
+void SimPc::redirectInput(const std::string& bytes) {
+  inputRedirected_ = true;
+  input_ = bytes;
+  inputPosition_ = 0;
+}
+
+void SimPc::redirectOutput() { outputRedirected_ = true; }
+
+std::string SimPc::rowTrimmed(int r) const {
+  std::string text = row(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
+  memory_.put(at, character, attribute);
+  trace_.push_back("put " + place(at) + " " + std::string(1, static_cast<char>(character)));
+}
+
+void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters,
+                   std::uint8_t attribute) {
+  memory_.putRun(at, characters, attribute);
+  trace_.push_back("run " + place(at) + " " + std::to_string(characters.size()));
+}
+
+void SimPc::scrollUp(int top, int bottom, std::uint8_t fill) {
+  memory_.scrollUp(top, bottom, fill);
+  trace_.push_back("scroll " + std::to_string(top) + "-" + std::to_string(bottom));
+}
+
+void SimPc::blankRows(int top, int bottom, std::uint8_t attribute) {
+  memory_.blankRows(top, bottom, attribute);
+  trace_.push_back("blank " + std::to_string(top) + "-" + std::to_string(bottom));
+}
+
+void SimPc::placeCursor(CellPlace at) {
+  memory_.cursor = at;
+  trace_.push_back("cursor " + place(at));
+}
+
+void SimPc::showCursor(CursorShape shape) {
+  cursorVisible_ = true;
+  cursorShape_ = shape;
+  trace_.push_back(shape == CursorShape::block ? "show block" : "show underline");
+}
+
+void SimPc::hideCursor() {
+  cursorVisible_ = false;
+  trace_.push_back("hide");
+}
+
+void SimPc::teletype(std::uint8_t character) {
+  if (character == 7) ++bells_;
+  memory_.teletype(character);
+}
+
+Key SimPc::waitKey() {
+  if (keys_.empty()) return namedKey(KeyName::endOfInput);
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SimPc::pause() {
+  ++pauses_;
+  keys_.insert(keys_.end(), pauseKeys_.begin(), pauseKeys_.end());
+  pauseKeys_.clear();
+}
+
+int SimPc::readInputByte() {
+  if (inputPosition_ >= input_.size()) return endOfInputByte;
+  return static_cast<std::uint8_t>(input_[inputPosition_++]);
+}
+
+void SimPc::writeOutput(std::span<const std::uint8_t> bytes) {
+  output_.append(bytes.begin(), bytes.end());
+}
+
+void SimPc::giveBack(CellPlace cursor) {
+  givenBack_ = true;
+  memory_.cursor = cursor;
+  cursorVisible_ = true;
+  cursorShape_ = CursorShape::underline;
+}
+
+}  // namespace platform::sim

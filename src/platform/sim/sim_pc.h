@@ -1,0 +1,115 @@
+// The simulated PC that tests drive: text memory, the display's cursor,
+// scripted keys, standard input and output as byte buffers, a bell counter,
+// a version number and an environment. It records every display operation
+// as a short trace line ("put 1,80 A", "run 3,1 13", "scroll 1-24",
+// "cursor 6,3") so that tests can check how the screen was changed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_memory.h"
+
+namespace platform::sim {
+
+class SimPc final : public Platform {
+ public:
+  explicit SimPc(DisplaySize size = {80, 25});
+
+  // --- What the test sets up ---
+  // Keys waiting in the keyboard buffer, in order.
+  void typeKeys(const std::vector<Key>& keys);
+  // Plain characters, each byte a character key (13 is Enter, 8 Backspace,
+  // 27 Esc, 9 Tab: the keys that give those codes).
+  void typeText(const std::string& text);
+  // Keys that arrive only while the program pauses (the exit prompt's pause).
+  void typeDuringPause(const std::vector<Key>& keys);
+  // Redirect standard input: its bytes are these, and it is not the console.
+  void redirectInput(const std::string& bytes);
+  // Redirect standard output: it is not the console; output() collects it.
+  void redirectOutput();
+  // Keys that the keyboard offers once the queue is empty are a test fault;
+  // waitKey then answers endOfInput so that a test cannot hang.
+  void setVersion(SystemVersion version) { version_ = version; }
+  void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
+  void setDisplayCursor(CellPlace place) { memory_.cursor = place; }
+  void setBreakCheckingAtStart(bool on) { breakChecking_ = on; }
+
+  // --- What the test reads back ---
+  const TextMemory& memory() const { return memory_; }
+  TextMemory& memory() { return memory_; }
+  std::string row(int row) const { return memory_.rowText(row); }
+  // The row's text without its trailing blanks.
+  std::string rowTrimmed(int row) const;
+  CellPlace cursor() const { return memory_.cursor; }
+  bool cursorVisible() const { return cursorVisible_; }
+  CursorShape cursorShape() const { return cursorShape_; }
+  int bellCount() const { return bells_; }
+  const std::string& output() const { return output_; }
+  const std::vector<std::string>& trace() const { return trace_; }
+  void clearTrace() { trace_.clear(); }
+  std::size_t keysLeft() const { return keys_.size(); }
+  int pauses() const { return pauses_; }
+  bool givenBack() const { return givenBack_; }
+  int flushes() const { return flushes_; }
+
+  // --- Platform ---
+  DisplaySize displaySize() const override { return memory_.size(); }
+  CellPlace displayCursor() const override { return memory_.cursor; }
+  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
+  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
+              std::uint8_t attribute) override;
+  void scrollUp(int top, int bottom, std::uint8_t fill) override;
+  void blankRows(int top, int bottom, std::uint8_t attribute) override;
+  void placeCursor(CellPlace at) override;
+  void showCursor(CursorShape shape) override;
+  void hideCursor() override;
+  void teletype(std::uint8_t character) override;
+  void bell() override { ++bells_; }
+  void flush() override { ++flushes_; }
+
+  Key waitKey() override;
+  bool keyWaiting() override { return !keys_.empty(); }
+  void discardTypedAhead() override { keys_.clear(); }
+  void pause() override;
+
+  bool inputIsConsole() const override { return !inputRedirected_; }
+  bool outputIsConsole() const override { return !outputRedirected_; }
+  int readInputByte() override;
+  void writeOutput(std::span<const std::uint8_t> bytes) override;
+
+  SystemVersion systemVersion() const override { return version_; }
+  std::vector<std::string> environment() const override { return environment_; }
+  bool breakChecking() const override { return breakChecking_; }
+  void setBreakChecking(bool on) override { breakChecking_ = on; }
+  void giveBack(CellPlace cursor) override;
+
+ private:
+  TextMemory memory_;
+  bool cursorVisible_ = true;
+  CursorShape cursorShape_ = CursorShape::underline;
+  int bells_ = 0;
+  int pauses_ = 0;
+  int flushes_ = 0;
+  bool givenBack_ = false;
+  std::deque<Key> keys_;
+  std::vector<Key> pauseKeys_;
+  bool inputRedirected_ = false;
+  bool outputRedirected_ = false;
+  std::string input_;
+  std::size_t inputPosition_ = 0;
+  std::string output_;
+  SystemVersion version_;
+  std::vector<std::string> environment_;
+  bool breakChecking_ = true;
+  std::vector<std::string> trace_;
+};
+
+// The key that gives a byte when typed: 13 Enter, 8 Backspace, 9 Tab, 27 Esc,
+// every other byte a character.
+Key keyForByte(std::uint8_t byte);
+
+}  // namespace platform::sim

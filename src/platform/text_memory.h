@@ -1,0 +1,47 @@
+// The display's text memory: W x H cells, each a character and an attribute,
+// and the display's own cursor. Both platforms keep one; the simulated PC
+// shows it to the tests, the POSIX platform draws it on the terminal.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+class TextMemory {
+ public:
+  explicit TextMemory(DisplaySize size);
+
+  DisplaySize size() const { return size_; }
+  const Cell& at(CellPlace place) const;
+  Cell& at(CellPlace place);
+  // The characters of one row as a text (attributes left out).
+  std::string rowText(int row) const;
+  bool contains(CellPlace place) const;
+
+  void put(CellPlace place, std::uint8_t character, std::uint8_t attribute);
+  void putRun(CellPlace place, std::span<const std::uint8_t> characters, std::uint8_t attribute);
+  void scrollUp(int top, int bottom, std::uint8_t fill);
+  void blankRows(int top, int bottom, std::uint8_t attribute);
+
+  CellPlace cursor;
+  // The teletype: writes at `cursor` and moves it; returns true when it
+  // scrolled the whole display (the POSIX platform mirrors that scroll).
+  bool teletype(std::uint8_t character);
+
+ private:
+  DisplaySize size_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace platform
