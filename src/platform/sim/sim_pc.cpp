@@ -24,7 +24,9 @@ Key keyForByte(std::uint8_t byte) {
 
 SimPc::SimPc(DisplaySize size) : memory_(size) {}
 
-void SimPc::typeKeys(const std::vector<Key>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+void SimPc::typeKeys(const std::vector<Key>& keys) {
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
 
 void SimPc::typeText(const std::string& text) {
   for (char c : text) keys_.push_back(keyForByte(static_cast<std::uint8_t>(c)));
@@ -40,7 +42,9 @@ void SimPc::redirectInput(const std::string& bytes) {
   inputPosition_ = 0;
 }
 
-void SimPc::redirectOutput() { outputRedirected_ = true; }
+void SimPc::redirectOutput() {
+  outputRedirected_ = true;
+}
 
 std::string SimPc::rowTrimmed(int r) const {
   std::string text = row(r);
@@ -53,8 +57,7 @@ void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute
   trace_.push_back("put " + place(at) + " " + std::string(1, static_cast<char>(character)));
 }
 
-void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters,
-                   std::uint8_t attribute) {
+void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute) {
   memory_.putRun(at, characters, attribute);
   trace_.push_back("run " + place(at) + " " + std::to_string(characters.size()));
 }

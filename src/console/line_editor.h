@@ -1,0 +1,79 @@
+// The line editor: one typed line of at most 255 characters, edited with a
+// fixed set of keys and ended with Enter. Keys are translated into actions
+// and fed to the editor one at a time; edits change the line, and the display
+// rule then brings the screen in line with it through the echo of putChar.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace console {
+
+inline constexpr std::size_t maxLineLength = 255;
+inline constexpr std::size_t typedBatchSize = 16;
+
+// The edit commands, by their codes.
+enum class EditCommand : std::uint8_t {
+  wordLeft = 2,
+  breakInput = 3,
+  eraseToEnd = 5,
+  wordRight = 6,
+  deleteLeft = 8,
+  tabToStop = 9,
+  ignoreLineFeed = 10,
+  cursorHome = 11,
+  finishLine = 13,
+  cursorEnd = 14,
+  toggleInsert = 18,
+  toggleKeyLine = 20,
+  eraseLine = 21,
+  cursorRight = 28,
+  cursorLeft = 29,
+  deleteAtCursor = 127,
+};
+
+// What a key means to the editor: a character to enter, an edit command, a
+// key of no use (with or without the bell), or a key dropped as if never
+// pressed.
+struct KeyAction {
+  enum class Kind : std::uint8_t { character, command, noUse, noUseSilent, dropped };
+  Kind kind = Kind::dropped;
+  std::uint8_t value = 0;  // the character, or the command's code
+  bool operator==(const KeyAction&) const = default;
+};
+
+KeyAction translateKey(const platform::Key& key);
+// A byte of a redirected standard input, taken as the key that gives it.
+// Line feeds are dealt with by the reader before this (see editLine).
+KeyAction translateByte(std::uint8_t byte);
+
+// The line being edited, for one call of editLine.
+struct LineEditor {
+  std::string inputLine;
+  std::size_t editPosition = 0;
+  bool insertMode = false;
+  std::string typedBatch;
+  // The line position that the screen cursor stands on.
+  std::size_t shownPosition = 0;
+  // False when both standard streams are redirected: the echo goes nowhere.
+  bool echo = true;
+};
+
+enum class FeedResult : std::uint8_t { more, done };
+
+// Starts a line at the cursor: empty, position 0, overwrite mode.
+LineEditor startLine(Console& console);
+// Feeds one translated key. `done` after finishLine; breakInput unwinds.
+FeedResult feed(Console& console, LineEditor& editor, KeyAction action);
+// Enters the typed batch, if it holds anything.
+void enterTypedBatch(Console& console, LineEditor& editor);
+
+// Reads one line from the keyboard, or from a redirected standard input,
+// and returns it. Does not return on a break or when redirected input ends.
+std::string editLine(Console& console);
+
+}  // namespace console

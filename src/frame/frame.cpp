@@ -1,0 +1,153 @@
+#include "frame/frame.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "frame/messages.h"
+#include "frame/unwind.h"
+#include "quiz/quiz.h"
+
+namespace frame {
+
+namespace {
+
+constexpr std::string_view lineBreak = "\r\n";
+
+std::string hex4(std::uint16_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
+  return text;
+}
+
+// The direct console output: to standard output when it is redirected, else
+// to the display's teletype, which starts at the model's cursor. After each
+// CR LF the model's cursor follows: column 1, one row down unless on the last
+// row of the text area.
+void directOutput(console::Console& console, std::string_view text) {
+  console::flushOutput(console);
+  platform::Platform& p = console.platform;
+  console::ScreenState& s = console.screen;
+  if (console.facts.outputIsConsole) console::syncDisplayCursor(console);
+  char previous = 0;
+  for (char c : text) {
+    if (console.facts.outputIsConsole) {
+      p.teletype(static_cast<std::uint8_t>(c));
+    } else {
+      const auto byte = static_cast<std::uint8_t>(c);
+      p.writeOutput({&byte, 1});
+    }
+    if (previous == '\r' && c == '\n') {
+      s.cursorColumn = 1;
+      if (s.cursorRow != s.textBottom) ++s.cursorRow;
+    }
+    previous = c;
+  }
+}
+
+// Step 2 of the start: the first environment string that begins with
+// "NO87=" has its value, less leading blanks, written out before anything.
+void floatingPointStart(console::Console& console) {
+  for (const std::string& entry : console.platform.environment()) {
+    if (entry.rfind("NO87=", 0) != 0) continue;
+    std::size_t start = entry.find_first_not_of(' ', 5);
+    if (start != std::string::npos) {
+      directOutput(console, entry.substr(start));
+      directOutput(console, lineBreak);
+    }
+    return;
+  }
+}
+
+void exitPrompt(console::Console& console) {
+  platform::Platform& p = console.platform;
+  directOutput(console, lineBreak);
+  directOutput(console, messageText(message::hitAnyKey).value_or(""));
+  p.flush();
+  p.pause();
+  p.discardTypedAhead();
+  p.waitKey();
+  directOutput(console, lineBreak);
+}
+
+// The common closing sequence of every end.
+int finishRun(console::Console& console, FrameState& state) {
+  platform::Platform& p = console.platform;
+  console::flushOutput(console);
+  if (state.endCode < 0x9800) {
+    if (state.endCode != 0 && console.facts.inputIsConsole && console.facts.outputIsConsole) {
+      exitPrompt(console);
+    }
+    if (console.keyLine) {
+      console.keyLine = false;
+      console::drawBottomRow(console);
+    }
+    const console::ScreenState& s = console.screen;
+    p.giveBack({s.cursorRow, s.cursorColumn > s.width ? s.width : s.cursorColumn});
+    p.setBreakChecking(state.savedBreakCheck);
+  } else {
+    p.giveBack(p.displayCursor());
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string reportText(std::uint16_t code, std::uint16_t place) {
+  std::string text(lineBreak);
+  text += messageText(messageCodeOf(code))
+              .value_or(messageText(message::unprintableError).value_or(""));
+  if (code < 0x9400) text += messageText(message::in).value_or("");
+  if (code < 0x9800) {
+    text += messageText(message::module).value_or("");
+    text += moduleName;
+    text += messageText(message::atAddress).value_or("");
+    text += hex4(quiz::place::codeBlock) + ":" + hex4(place);
+  }
+  text += lineBreak;
+  return text;
+}
+
+std::optional<int> startProgram(platform::Platform& platform, const ProgramOptions& options) {
+  const platform::SystemVersion version = platform.systemVersion();
+  if (version.major < 2) return std::nullopt;
+
+  console::Console console(platform);
+  console.facts.inputIsConsole = platform.inputIsConsole();
+  console.facts.outputIsConsole = platform.outputIsConsole();
+  console.stringSpace = options.stringSpace;
+  FrameState state;
+
+  floatingPointStart(console);
+  if (version.major == 2 && version.minor < 10) {
+    state.endCode = message::requiresNewerSystem;
+    directOutput(console, reportText(state.endCode, 0));
+    return finishRun(console, state);
+  }
+
+  console::openConsole(console);
+  state.savedBreakCheck = platform.breakChecking();
+  platform.setBreakChecking(false);
+
+  quiz::QuizState quiz;
+  quiz.reader.table =
+      options.questionData.empty() ? quiz::storedQuestionData() : options.questionData;
+  try {
+    quiz::runQuiz(quiz, console);
+  } catch (const NormalEnd&) {
+    state.endCode = 0;
+  } catch (const RuntimeError& error) {
+    state.endCode = error.code;
+    directOutput(console, reportText(error.code, error.place));
+  } catch (const BreakRequest&) {
+    platform.discardTypedAhead();
+    state.endCode = message::breakText;
+    directOutput(console, messageText(message::breakText).value_or(""));
+  }
+  return finishRun(console, state);
+}
+
+}  // namespace frame
