@@ -52,6 +52,13 @@ std::string SimPc::rowTrimmed(int r) const {
   return text;
 }
 
+std::string SimPc::idleRow(int r) const {
+  if (!idleScreen_) return "<keys never ran out>";
+  std::string text = idleScreen_->rowText(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
   memory_.put(at, character, attribute);
   trace_.push_back("put " + place(at) + " " + std::string(1, static_cast<char>(character)));
@@ -94,7 +101,10 @@ void SimPc::teletype(std::uint8_t character) {
 }
 
 Key SimPc::waitKey() {
-  if (keys_.empty()) return namedKey(KeyName::endOfInput);
+  if (keys_.empty()) {
+    if (!idleScreen_) idleScreen_ = memory_;
+    return namedKey(KeyName::endOfInput);
+  }
   Key key = keys_.front();
   keys_.pop_front();
   return key;

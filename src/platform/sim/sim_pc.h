@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class SimPc final : public Platform {
   int pauses() const { return pauses_; }
   bool givenBack() const { return givenBack_; }
   int flushes() const { return flushes_; }
+  // The display as it stood when the program first waited for a key and none
+  // was left: the screen a user would be looking at.
+  const std::optional<TextMemory>& screenWhenKeysRanOut() const { return idleScreen_; }
+  std::string idleRow(int row) const;  // of that screen, trailing blanks removed
 
   // --- Platform ---
   DisplaySize displaySize() const override { return memory_.size(); }
@@ -106,6 +111,7 @@ class SimPc final : public Platform {
   std::vector<std::string> environment_;
   bool breakChecking_ = true;
   std::vector<std::string> trace_;
+  std::optional<TextMemory> idleScreen_;
 };
 
 // The key that gives a byte when typed: 13 Enter, 8 Backspace, 9 Tab, 27 Esc,

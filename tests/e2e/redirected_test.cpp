@@ -1,0 +1,153 @@
+// The real binary with both standard streams redirected: byte-exact output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+  std::string output;
+  int status = -1;
+};
+
+// Runs the program with `input` as its standard input and a file as its
+// standard output; `environment` is prepended to the command (VAR=value ...).
+ProgramRun runProgram(const std::string& input, const std::string& environment = "") {
+  char dir[] = "/tmp/mvq-e2e-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  const std::string in = std::string(dir) + "/in";
+  const std::string out = std::string(dir) + "/out";
+  std::ofstream(in, std::ios::binary) << input;
+  const std::string command =
+      "env -i " + environment + " '" MVQ_BINARY "' < '" + in + "' > '" + out + "' 2>/dev/null";
+  ProgramRun run;
+  int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream file(out, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  run.output = content.str();
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  return run;
+}
+
+std::string pad(const std::string& text, std::size_t width) {
+  std::string padded = text;
+  padded.resize(width, ' ');
+  return padded;
+}
+
+const char* const questions[][2] = {
+    {"1. Which planet of the solar system is known as the Red Planet?",
+     "[A] Venus [B] Jupiter [C] Mars"},
+    {"2. What is the chemical symbol of gold?", "[A] Ag [B] Au [C] Gd"},
+    {"3. Which is the largest ocean on Earth?",
+     "[A] Atlantic Ocean [B] Indian Ocean [C] Pacific Ocean"},
+    {"4. Who wrote the play Romeo and Juliet?",
+     "[A] William Shakespeare [B] Charles Dickens [C] Jane Austen"},
+    {"5. At what temperature in degrees Celsius does water boil at sea level?",
+     "[A] 100 [B] 90 [C] 120"},
+    {"6. Which is the smallest prime number?", "[A] 0 [B] 2 [C] 1"},
+    {"7. What is the capital city of Australia?", "[A] Sydney [B] Melbourne [C] Canberra"},
+    {"8. How many sides does a hexagon have?", "[A] Five [B] Six [C] Eight"},
+    {"9. Which gas do green plants take in from the air for photosynthesis?",
+     "[A] Oxygen [B] Nitrogen [C] Carbon dioxide"},
+    {"10. In which year did people first land on the Moon?", "[A] 1969 [B] 1959 [C] 1979"},
+};
+
+// The whole expected output for these replies (each as typed, one per turn),
+// the final line, and the score.
+std::string expectedRun(const std::string (&replies)[10], const std::string& last, int score) {
+  std::string out = "Mirvaket Quiz\r\n";
+  for (int i = 0; i < 10; ++i) {
+    out += "\r\n" + pad(questions[i][0], 90) + "\r\n" + pad(questions[i][1], 60) + "\r\n";
+    out += "? " + replies[i] + "\r\n";
+  }
+  out += "Score:  " + std::to_string(score) + " /10\r\n";
+  out += "Thank you for playing our little game! :)\r\n\r\nCode: kavro\r\n";
+  out += "? " + last + "\r\n";
+  return out;
+}
+
+const std::string perfect[10] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+const std::string allWrong[10] = {"a", "a", "a", "b", "b", "a", "a", "a", "a", "b"};
+
+std::string joined(const std::string (&replies)[10], const std::string& end) {
+  std::string input;
+  for (const std::string& r : replies) input += r + end;
+  return input;
+}
+
+TEST(Redirected, PerfectRun) {
+  ProgramRun run = runProgram(joined(perfect, "\n") + "bye\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expectedRun(perfect, "bye", 10));
+}
+
+TEST(Redirected, AllWrongRun) {
+  ProgramRun run = runProgram(joined(allWrong, "\n") + "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expectedRun(allWrong, "", 0));
+}
+
+TEST(Redirected, LineEndsCrLfLfAndCrGiveTheSameRun) {
+  const std::string expected = expectedRun(perfect, "x", 10);
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    ProgramRun run = runProgram(joined(perfect, end) + "x" + end);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, expected) << "line end of " << std::string(end).size() << " bytes";
+  }
+}
+
+TEST(Redirected, RunWithRedo) {
+  ProgramRun run = runProgram("c,d\n" + joined(perfect, "\n") + "\n");
+  std::string expected = expectedRun(perfect, "", 10);
+  const std::string firstPrompt = "? C\r\n";
+  expected.replace(expected.find(firstPrompt), firstPrompt.size(),
+                   "? c,d\r\n\r\nRedo from start\r\n? C\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST(Redirected, InputEndingEarlyReportsInputPastEndOfFile) {
+  ProgramRun run = runProgram("C\nB");
+  const std::string tail = "? C\r\n" + std::string("\r\n") + pad(questions[1][0], 90) + "\r\n" +
+                           pad(questions[1][1], 60) +
+                           "\r\n? \r\nInput past end of file in module MV_QUIZ  at address ";
+  EXPECT_EQ(run.status, 0);
+  ASSERT_NE(run.output.find(tail), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - 11), "0F3D:00A1\r\n");
+}
+
+TEST(Redirected, EmptyInputReportsAtTheFirstPrompt) {
+  ProgramRun first = runProgram("");
+  ProgramRun second = runProgram("");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.output, second.output);  // the same failure, the same place
+  EXPECT_NE(first.output.find("? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:"),
+            std::string::npos);
+}
+
+TEST(Redirected, ByteThreeBreaksOff) {
+  // The typed line reaches the file only when it is finished: "ab" never does.
+  ProgramRun run = runProgram("C\nab\x03zz\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string tail = pad(questions[1][1], 60) + "\r\n? *Break*";
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+TEST(Redirected, FinalInputBrokenOffInsteadOfNormalEnd) {
+  ProgramRun run = runProgram(joined(perfect, "\n") + "\x03");
+  std::string expected = expectedRun(perfect, "", 10);
+  expected.resize(expected.size() - 2);  // no line end after the final "? "
+  EXPECT_EQ(run.output, expected + "*Break*");
+}
+
+}  // namespace
