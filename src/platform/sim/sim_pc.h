@@ -34,6 +34,9 @@ class SimPc final : public Platform {
   void redirectOutput();
   // Keys that the keyboard offers once the queue is empty are a test fault;
   // waitKey then answers endOfInput so that a test cannot hang.
+  // Paced typing: each key arrives only once the program waits for it, as a
+  // person types; unpaced (the default), all scripted keys are waiting at once.
+  void setPacedTyping(bool paced) { paced_ = paced; }
   void setVersion(SystemVersion version) { version_ = version; }
   void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
   void setDisplayCursor(CellPlace place) { memory_.cursor = place; }
@@ -77,7 +80,7 @@ class SimPc final : public Platform {
   void flush() override { ++flushes_; }
 
   Key waitKey() override;
-  bool keyWaiting() override { return !keys_.empty(); }
+  bool keyWaiting() override { return !paced_ && !keys_.empty(); }
   void discardTypedAhead() override { keys_.clear(); }
   void pause() override;
 
@@ -102,6 +105,7 @@ class SimPc final : public Platform {
   bool givenBack_ = false;
   std::deque<Key> keys_;
   std::vector<Key> pauseKeys_;
+  bool paced_ = false;
   bool inputRedirected_ = false;
   bool outputRedirected_ = false;
   std::string input_;

@@ -1,0 +1,424 @@
+// The line editor: its commands, key classes, batches, limit and display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/line_editor.h"
+#include "console/prompted_input.h"
+#include "console/screen.h"
+#include "frame/unwind.h"
+#include "platform/sim/sim_pc.h"
+
+namespace {
+
+using platform::charKey;
+using platform::Key;
+using platform::KeyName;
+using platform::namedKey;
+namespace mod = platform::mod;
+
+const Key home = namedKey(KeyName::home);
+const Key end = namedKey(KeyName::end);
+const Key left = namedKey(KeyName::left);
+const Key right = namedKey(KeyName::right);
+const Key ins = namedKey(KeyName::insert);
+const Key del = namedKey(KeyName::del);
+const Key backspace = namedKey(KeyName::backspace);
+const Key tab = namedKey(KeyName::tab);
+const Key esc = namedKey(KeyName::escape);
+const Key enter = namedKey(KeyName::enter);
+
+std::vector<Key> text(const std::string& s) {
+  std::vector<Key> keys;
+  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<Key> operator+(std::vector<Key> a, Key b) {
+  a.push_back(b);
+  return a;
+}
+
+struct EditorFixture : ::testing::Test {
+  platform::sim::SimPc pc;
+  console::Console console{pc};
+  console::LineEditor editor;
+  void SetUp() override {
+    console::openConsole(console);
+    console::clearScreen(console);
+    console::printText(console, "? ", console::LineEnd::none);
+    editor = console::startLine(console);
+  }
+  // Feeds the keys one by one, entering the batch after each as a person
+  // typing slowly would see it.
+  void type(const std::vector<Key>& keys) {
+    for (const Key& key : keys) {
+      console::feed(console, editor, console::translateKey(key));
+      console::enterTypedBatch(console, editor);
+    }
+  }
+};
+
+struct EditCase {
+  const char* name;
+  std::vector<Key> keys;
+  std::string line;
+  std::size_t position;
+  bool insertMode;
+  int bells;
+};
+
+class EditCommands : public EditorFixture, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditCommands, ChangeLinePositionAndMode) {
+  const EditCase& c = GetParam();
+  type(c.keys);
+  EXPECT_EQ(editor.inputLine, c.line);
+  EXPECT_EQ(editor.editPosition, c.position);
+  EXPECT_EQ(editor.insertMode, c.insertMode);
+  EXPECT_EQ(pc.bellCount(), c.bells);
+  // The screen shows the line after "? " and the cursor on the edit position.
+  EXPECT_EQ(pc.row(1).substr(2, c.line.size()), c.line);
+  EXPECT_EQ(console.screen.cursorColumn, 3 + c.position);
+}
+
+const Key ctrlLeft = namedKey(KeyName::left, mod::ctrl);
+const Key ctrlRight = namedKey(KeyName::right, mod::ctrl);
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditCommands,
+    ::testing::Values(
+        EditCase{"overwrite", text("abc") + home + text("x"), "xbc", 1, false, 0},
+        EditCase{"insert", text("abc") + home + ins + text("x"), "xabc", 1, true, 0},
+        EditCase{"backspaceMiddle", text("abc") + left + backspace, "ac", 1, false, 0},
+        EditCase{"backspaceAtZero", text("abc") + home + backspace, "bc", 0, false, 0},
+        EditCase{"backspaceEmpty", {backspace}, "", 0, false, 0},
+        EditCase{"ctrlH", text("ab") + charKey(8), "a", 1, false, 0},
+        EditCase{"delete", text("abc") + home + del, "bc", 0, false, 0},
+        EditCase{"deleteAtEnd", text("abc") + del, "abc", 3, false, 0},
+        EditCase{"tabFrom5", text("abcde") + tab, "abcde   ", 8, false, 0},
+        EditCase{"tabFrom8", text("abcdefgh") + tab, "abcdefgh        ", 16, false, 0},
+        EditCase{"tabInsertKeepsMode", text("ab") + home + ins + tab, "        ab", 8, true, 0},
+        EditCase{"wordLeft", text("ab, cd") + ctrlLeft, "ab, cd", 4, false, 0},
+        EditCase{"wordLeftTwice", text("ab, cd") + ctrlLeft + charKey(2), "ab, cd", 0, false, 0},
+        EditCase{"wordRight", text("ab  cd") + home + ctrlRight, "ab  cd", 4, false, 0},
+        EditCase{"wordRightToEnd", text("ab..") + home + charKey(6), "ab..", 4, false, 0},
+        EditCase{"wordCharactersAreAsciiAlnumOnly",
+                 text("a\x82"
+                      "b") +
+                     ctrlLeft,
+                 "a\x82"
+                 "b",
+                 2, false, 0},
+        EditCase{"rightAddsBlankAtEnd", text("ab") + right, "ab ", 3, false, 0},
+        EditCase{"rightMoves", text("ab") + home + right, "ab", 1, false, 0},
+        EditCase{"eraseToEnd", text("abcd") + left + left + namedKey(KeyName::end, mod::ctrl), "ab",
+                 2, false, 0},
+        EditCase{"eraseLine", text("abcd") + esc, "", 0, false, 0},
+        EditCase{"eraseLineCtrlU", text("abcd") + charKey(21), "", 0, false, 0},
+        EditCase{"end", text("abcd") + home + end, "abcd", 4, false, 0},
+        EditCase{"ctrlKCtrlN", text("abcd") + charKey(11) + charKey(14), "abcd", 4, false, 0},
+        EditCase{"leftAtZero", {left}, "", 0, false, 0},
+        EditCase{"ctrlBracketLeft", text("ab") + charKey(29), "ab", 1, false, 0},
+        EditCase{"ctrlBackslashRight", text("ab") + charKey(28), "ab ", 3, false, 0},
+        // The first eleven commands turn insert mode off; the last five keep it.
+        EditCase{"homeEndsInsert", text("ab") + ins + home, "ab", 0, false, 0},
+        EditCase{"ctrlJEndsInsert", text("ab") + ins + charKey(10), "ab", 2, false, 0},
+        EditCase{"ctrlEnterEndsInsert", text("ab") + ins + namedKey(KeyName::enter, mod::ctrl),
+                 "ab", 2, false, 0},
+        EditCase{"keepInsert", text("ab") + ins + backspace + del + charKey(20), "a", 1, true, 0},
+        EditCase{"upDownBeepKeepInsert",
+                 text("ab") + ins + namedKey(KeyName::up) + namedKey(KeyName::down), "ab", 2, true,
+                 2},
+        EditCase{"ctrlRTogglesTwice", text("ab") + charKey(18) + charKey(18), "ab", 2, false, 0},
+        // Keys of no use: the bell, or silence for F1 to F12 alone.
+        EditCase{"noUseBeep",
+                 {namedKey(KeyName::pageUp), namedKey(KeyName::pageDown),
+                  namedKey(KeyName::pageUp, mod::ctrl), namedKey(KeyName::home, mod::ctrl),
+                  namedKey(KeyName::tab, mod::shift), charKey('a', mod::alt),
+                  charKey('7', mod::alt), charKey('=', mod::alt), charKey(7), charKey(12),
+                  charKey(0), charKey(30), charKey(31), namedKey(KeyName::f1, mod::shift),
+                  namedKey(KeyName::f12, mod::alt), namedKey(KeyName::printScreen, mod::ctrl)},
+                 "",
+                 0,
+                 false,
+                 16},
+        EditCase{
+            "functionKeysSilent", {namedKey(KeyName::f1), namedKey(KeyName::f12)}, "", 0, false, 0},
+        // Dropped keys and codes, as if never pressed.
+        EditCase{"dropped",
+                 text("a") + namedKey(KeyName::up, mod::ctrl) +
+                     namedKey(KeyName::backspace, mod::alt) + charKey(253) + charKey(224) +
+                     charKey(240) + charKey(',', mod::alt) + text("b"),
+                 "ab", 2, false, 0},
+        // Control characters that are characters, and Ctrl+Backspace.
+        EditCase{"controlCharacters",
+                 {charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19),
+                  charKey(22), charKey(26), namedKey(KeyName::backspace, mod::ctrl)},
+                 "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f",
+                 9,
+                 false,
+                 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(EditorFixture, FullLineInInsertModeRefusesTheNextCharacter) {
+  type(std::vector<Key>{ins} + text(std::string(255, 'x')));
+  EXPECT_EQ(pc.bellCount(), 0);
+  type(text("y"));
+  EXPECT_EQ(editor.inputLine, std::string(255, 'x'));
+  EXPECT_EQ(pc.bellCount(), 1);
+  type({right});  // Right at the end of a full line: a blank that does not fit
+  EXPECT_EQ(pc.bellCount(), 2);
+  EXPECT_EQ(editor.inputLine.size(), 255u);
+}
+
+TEST_F(EditorFixture, FullLineInOverwriteModeTakesCharactersOverExistingOnes) {
+  type(text(std::string(255, 'x')) + home + text("ab"));
+  EXPECT_EQ(editor.inputLine.substr(0, 3), "abx");
+  EXPECT_EQ(pc.bellCount(), 0);
+  type({end});
+  type(text("z"));
+  EXPECT_EQ(pc.bellCount(), 1);
+  EXPECT_EQ(editor.inputLine.size(), 255u);
+}
+
+TEST_F(EditorFixture, TextThatWrapsIsBlankedWholeByEsc) {
+  type(text(std::string(100, 'w')));
+  EXPECT_EQ(pc.rowTrimmed(2), std::string(22, 'w'));
+  type({esc});
+  EXPECT_EQ(pc.rowTrimmed(1), "?");
+  EXPECT_EQ(pc.rowTrimmed(2), "");
+  EXPECT_EQ(console.screen.cursorRow, 1);
+  EXPECT_EQ(console.screen.cursorColumn, 3);
+}
+
+TEST_F(EditorFixture, LineReachingLastColumnShowsCursorOnNextRow) {
+  type(text(std::string(78, 'e')));
+  EXPECT_EQ(pc.memory().at({1, 80}).character, 'e');
+  EXPECT_EQ(console.screen.cursorRow, 2);
+  EXPECT_EQ(console.screen.cursorColumn, 1);
+  type({left});  // back onto the last character of the row above
+  EXPECT_EQ(console.screen.cursorRow, 1);
+  EXPECT_EQ(console.screen.cursorColumn, 80);
+}
+
+TEST_F(EditorFixture, LineReachingLastColumnOfBottomRowScrollsTheTextArea) {
+  console.screen.cursorRow = 24;
+  console.screen.cursorColumn = 3;
+  pc.memory().put({24, 1}, '?', 7);
+  pc.clearTrace();
+  type(text(std::string(78, 'e')));
+  // The scroll, then the blank under the cursor in column 1 of the new row.
+  const std::vector<std::string> last(pc.trace().end() - 2, pc.trace().end());
+  EXPECT_EQ(last, (std::vector<std::string>{"scroll 1-24", "put 24,1  "}));
+  EXPECT_EQ(pc.rowTrimmed(23), "? " + std::string(78, 'e'));
+  EXPECT_EQ(console.screen.cursorRow, 24);
+  EXPECT_EQ(console.screen.cursorColumn, 1);
+}
+
+TEST_F(EditorFixture, LeftOnlyMovesTheCursorAndRightRewritesWhatItPasses) {
+  type(text("abcd"));
+  pc.clearTrace();
+  type({left, left});
+  EXPECT_TRUE(pc.trace().empty());
+  type({right});
+  EXPECT_EQ(pc.trace(), (std::vector<std::string>{"put 1,5 c"}));
+}
+
+TEST_F(EditorFixture, KeyLineShowsKeyNumbersInFieldsOfEight) {
+  type({charKey(20)});
+  std::string expected(80, ' ');
+  for (int key = 1; key <= 10; ++key) {
+    const std::string number = std::to_string(key);
+    expected.replace(static_cast<std::size_t>((key - 1) * 8), number.size(), number);
+  }
+  EXPECT_EQ(pc.row(25), expected);
+  EXPECT_EQ(editor.inputLine, "");
+  type({charKey(20)});
+  EXPECT_EQ(pc.row(25), std::string(80, ' '));
+}
+
+TEST(EditorWidth40, KeyLineHasFiveKeys) {
+  platform::sim::SimPc pc({40, 25});
+  console::Console console(pc);
+  console::openConsole(console);
+  console::LineEditor editor = console::startLine(console);
+  console::feed(console, editor, console::translateKey(charKey(20)));
+  EXPECT_EQ(pc.rowTrimmed(25), "1       2       3       4       5");
+}
+
+TEST_F(EditorFixture, BreakMovesToTheEndAndUnwinds) {
+  type(text("abc") + home);
+  EXPECT_THROW(type({charKey(3)}), frame::BreakRequest);
+  EXPECT_EQ(console.screen.cursorColumn, 6);
+}
+
+struct ScreenEditFixture : ::testing::Test {
+  platform::sim::SimPc pc;
+  console::Console console{pc};
+  std::string edit() {
+    console::openConsole(console);
+    console::clearScreen(console);
+    console::printText(console, "? ", console::LineEnd::none);
+    return console::editLine(console);
+  }
+};
+
+TEST_F(ScreenEditFixture, KeysWaitingTogetherAreTakenInBatchesOfSixteen) {
+  // 250 characters typed one at a time, then 20 at once in insert mode: the
+  // first batch of 16 does not fit and is refused whole; the last 4 fit.
+  pc.setPacedTyping(true);
+  pc.typeKeys(text(std::string(250, 'a')) + ins);
+  console::openConsole(console);
+  console::clearScreen(console);
+  console::LineEditor editor = console::startLine(console);
+  for (int i = 0; i < 251; ++i) {
+    console::feed(console, editor, console::translateKey(pc.waitKey()));
+    console::enterTypedBatch(console, editor);
+  }
+  for (const Key& key : text(std::string(20, 'b'))) {
+    console::feed(console, editor, console::translateKey(key));
+  }
+  console::enterTypedBatch(console, editor);
+  EXPECT_EQ(editor.inputLine, std::string(250, 'a') + "bbbb");
+  EXPECT_EQ(pc.bellCount(), 1);
+}
+
+TEST_F(ScreenEditFixture, CursorShownOnlyWhileAwaitedAndShapedByMode) {
+  pc.setPacedTyping(true);
+  pc.typeKeys(text("a") + ins + text("b") + enter);
+  EXPECT_EQ(edit(), "ab");
+  std::vector<std::string> shapes;
+  for (const std::string& t : pc.trace()) {
+    if (t.rfind("show", 0) == 0 || t == "hide") shapes.push_back(t);
+  }
+  // clearScreen hides it first; then it shows only while each key is awaited.
+  EXPECT_EQ(shapes, (std::vector<std::string>{"hide", "show underline", "hide", "show underline",
+                                              "hide", "show block", "hide", "show block", "hide"}));
+  EXPECT_FALSE(pc.cursorVisible());
+}
+
+TEST_F(ScreenEditFixture, KeysTypedAheadAreTakenInOrderAcrossLines) {
+  pc.typeKeys(text("first") + enter + text("second") + enter);
+  EXPECT_EQ(edit(), "first");
+  console::lineEnd(console);
+  EXPECT_EQ(console::editLine(console), "second");
+}
+
+TEST_F(ScreenEditFixture, EnterOnAnUpperRowOfAWrappedLineEndsBelowThatRow) {
+  pc.typeKeys(text(std::string(100, 'x')) + home + enter);
+  EXPECT_EQ(edit(), std::string(100, 'x'));
+  EXPECT_EQ(console.screen.cursorRow, 1);  // set back to where Enter was pressed
+}
+
+// Redirected standard input: each byte is the key that gives it.
+struct ByteCase {
+  const char* name;
+  std::string bytes;
+  std::string line;
+  int bells;
+};
+
+class RedirectedBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(RedirectedBytes, AreKeysByTheirCodes) {
+  platform::sim::SimPc pc;
+  pc.redirectInput(GetParam().bytes);
+  console::Console console(pc);
+  console::openConsole(console);
+  EXPECT_EQ(console::editLine(console), GetParam().line);
+  EXPECT_EQ(pc.bellCount(), GetParam().bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, RedirectedBytes,
+    ::testing::Values(ByteCase{"plain", "abc\r", "abc", 0}, ByteCase{"lf", "abc\n", "abc", 0},
+                      ByteCase{"esc",
+                               "abc\x1b"
+                               "d\r",
+                               "d", 0},
+                      ByteCase{"backspace", "abc\x08\r", "ab", 0},
+                      ByteCase{"tab", "ab\t|\r", "ab      |", 0},
+                      ByteCase{"home", "abc\x0bX\r", "Xbc", 0},
+                      ByteCase{"insert", "abc\x0b\x12X\r", "Xabc", 0},
+                      ByteCase{"commands", "ab cd\x02\x02\x06\x05\r", "ab ", 0},
+                      ByteCase{"keyLineToggle", "a\x14\x14\r", "a", 0},
+                      ByteCase{"cursorMoves",
+                               "abc\x1d\x1d\x1c"
+                               "X\r",
+                               "abX", 0},
+                      ByteCase{"endAfterHome",
+                               "abc\x0b\x0e"
+                               "d\r",
+                               "abcd", 0},
+                      ByteCase{"eraseCtrlU", "abc\x15\r", "", 0},
+                      ByteCase{"beeps",
+                               "a\x07\x0c\x1e\x1f\xfe"
+                               "b\r",
+                               "ab", 5},
+                      ByteCase{"nulIs254", std::string("a\0b\r", 4),
+                               "a\xfe"
+                               "b",
+                               0},
+                      ByteCase{"highBytes", "\x7f\xff\xfd\xe0\xf0\r", "\x7f\xff\xfd\xe0\xf0", 0},
+                      ByteCase{"otherControls", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\r",
+                               "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 0},
+                      ByteCase{"overLimitBatchesRefused", std::string(300, 'z') + "\r",
+                               std::string(252, 'z'), 3}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(RedirectedInput, CrLfIsOneLineEndAndInputEndingIsErrorSixtyTwo) {
+  platform::sim::SimPc pc;
+  pc.redirectInput("c\r\n");
+  console::Console console(pc);
+  console::openConsole(console);
+  EXPECT_EQ(console::editLine(console), "c");
+  try {
+    console::editLine(console);
+    ADD_FAILURE() << "no error";
+  } catch (const frame::RuntimeError& error) {
+    EXPECT_EQ(error.code, 62);
+  }
+}
+
+TEST(RedirectedInput, LoneLineFeedsEndLinesEachButNotAfterCarriageReturn) {
+  platform::sim::SimPc pc;
+  pc.redirectInput("a\n\nb\r\n\r\rc\n");
+  console::Console console(pc);
+  console::openConsole(console);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i) lines.push_back(console::editLine(console));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "", "", "c"}));
+}
+
+TEST(RedirectedOutput, KeyboardEchoOnScreenLineOnceToOutputLineEndToBoth) {
+  platform::sim::SimPc pc;
+  pc.redirectOutput();
+  pc.typeKeys(text("ab") + backspace + text("c") + enter);
+  console::Console console(pc);
+  console::openConsole(console);
+  console::clearScreen(console);
+  console::promptedInput(console, "", console::oneTextItem);
+  console::flushOutput(console);
+  EXPECT_EQ(pc.output(), "? ac\r\n");
+  EXPECT_EQ(pc.rowTrimmed(1), "ac");  // the echo, without the prompt that went to the file
+  EXPECT_EQ(console.screen.cursorRow, 2);
+}
+
+TEST(RedirectedBoth, EchoGoesNowhere) {
+  platform::sim::SimPc pc;
+  pc.redirectOutput();
+  pc.redirectInput("abc\r");
+  console::Console console(pc);
+  console::openConsole(console);
+  pc.clearTrace();
+  EXPECT_EQ(console::editLine(console), "abc");
+  for (const std::string& t : pc.trace()) EXPECT_EQ(t.rfind("put", 0), std::string::npos) << t;
+}
+
+}  // namespace
