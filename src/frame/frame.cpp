@@ -24,14 +24,14 @@ std::string hex4(std::uint16_t value) {
 }
 
 // The direct console output: to standard output when it is redirected, else
-// to the display's teletype, which starts at the model's cursor. After each
-// CR LF the model's cursor follows: column 1, one row down unless on the last
-// row of the text area.
-void directOutput(console::Console& console, std::string_view text) {
+// to the display's teletype, which goes on from the display's cursor. After
+// each CR LF the model's cursor follows: column 1, one row down unless on the
+// last row of the text area.
+void directOutput(console::Console& console, FrameState& state, std::string_view text) {
   console::flushOutput(console);
   platform::Platform& p = console.platform;
   console::ScreenState& s = console.screen;
-  if (console.facts.outputIsConsole) console::syncDisplayCursor(console);
+  state.teletypeUsed = state.teletypeUsed || console.facts.outputIsConsole;
   char previous = 0;
   for (char c : text) {
     if (console.facts.outputIsConsole) {
@@ -50,27 +50,33 @@ void directOutput(console::Console& console, std::string_view text) {
 
 // Step 2 of the start: the first environment string that begins with
 // "NO87=" has its value, less leading blanks, written out before anything.
-void floatingPointStart(console::Console& console) {
+// A report starts where the quiz flow's output left the screen.
+void beginReport(console::Console& console) {
+  console::flushOutput(console);
+  if (console.facts.outputIsConsole) console::syncDisplayCursor(console);
+}
+
+void floatingPointStart(console::Console& console, FrameState& state) {
   for (const std::string& entry : console.platform.environment()) {
     if (entry.rfind("NO87=", 0) != 0) continue;
     std::size_t start = entry.find_first_not_of(' ', 5);
     if (start != std::string::npos) {
-      directOutput(console, entry.substr(start));
-      directOutput(console, lineBreak);
+      directOutput(console, state, entry.substr(start));
+      directOutput(console, state, lineBreak);
     }
     return;
   }
 }
 
-void exitPrompt(console::Console& console) {
+void exitPrompt(console::Console& console, FrameState& state) {
   platform::Platform& p = console.platform;
-  directOutput(console, lineBreak);
-  directOutput(console, messageText(message::hitAnyKey).value_or(""));
+  directOutput(console, state, lineBreak);
+  directOutput(console, state, messageText(message::hitAnyKey).value_or(""));
   p.flush();
   p.pause();
   p.discardTypedAhead();
   p.waitKey();
-  directOutput(console, lineBreak);
+  directOutput(console, state, lineBreak);
 }
 
 // The common closing sequence of every end.
@@ -79,14 +85,20 @@ int finishRun(console::Console& console, FrameState& state) {
   console::flushOutput(console);
   if (state.endCode < 0x9800) {
     if (state.endCode != 0 && console.facts.inputIsConsole && console.facts.outputIsConsole) {
-      exitPrompt(console);
+      exitPrompt(console, state);
     }
     if (console.keyLine) {
       console.keyLine = false;
       console::drawBottomRow(console);
     }
     const console::ScreenState& s = console.screen;
-    p.giveBack({s.cursorRow, s.cursorColumn > s.width ? s.width : s.cursorColumn});
+    platform::CellPlace back{s.cursorRow, s.cursorColumn > s.width ? s.width : s.cursorColumn};
+    // A report that reached the bottom row moved the display's own cursor
+    // where the model's cannot follow (the model never leaves the text
+    // area); the shell must not come back on top of the report's last line.
+    const platform::CellPlace display = p.displayCursor();
+    if (state.teletypeUsed && display.row > s.textBottom) back = display;
+    p.giveBack(back);
     p.setBreakChecking(state.savedBreakCheck);
   } else {
     p.giveBack(p.displayCursor());
@@ -121,10 +133,10 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
   console.stringSpace = options.stringSpace;
   FrameState state;
 
-  floatingPointStart(console);
+  floatingPointStart(console, state);
   if (version.major == 2 && version.minor < 10) {
     state.endCode = message::requiresNewerSystem;
-    directOutput(console, reportText(state.endCode, 0));
+    directOutput(console, state, reportText(state.endCode, 0));
     return finishRun(console, state);
   }
 
@@ -141,11 +153,13 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
     state.endCode = 0;
   } catch (const RuntimeError& error) {
     state.endCode = error.code;
-    directOutput(console, reportText(error.code, error.place));
+    beginReport(console);
+    directOutput(console, state, reportText(error.code, error.place));
   } catch (const BreakRequest&) {
     platform.discardTypedAhead();
     state.endCode = message::breakText;
-    directOutput(console, messageText(message::breakText).value_or(""));
+    beginReport(console);
+    directOutput(console, state, messageText(message::breakText).value_or(""));
   }
   return finishRun(console, state);
 }

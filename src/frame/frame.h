@@ -28,6 +28,8 @@ struct ProgramOptions {
 struct FrameState {
   std::uint16_t endCode = 0;
   bool savedBreakCheck = false;
+  // A report or prompt went to the display's teletype.
+  bool teletypeUsed = false;
 };
 
 // The program's entry. Returns the exit status, or none when the system is

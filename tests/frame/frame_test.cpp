@@ -1,0 +1,276 @@
+// The program frame on the simulated PC: start-up checks, the reports, the
+// exit prompt and the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/messages.h"
+#include "platform/sim/sim_pc.h"
+#include "quiz/question_data.h"
+
+namespace {
+
+using platform::CellPlace;
+using platform::charKey;
+using platform::sim::SimPc;
+
+const char* const rightAnswers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+
+void typeReplies(SimPc& pc, int count) {
+  for (int i = 0; i < count; ++i) pc.typeText(std::string(rightAnswers[i]) + "\r");
+}
+
+// The stored table less its last item.
+std::vector<std::uint8_t> tableOneItemShort() {
+  std::vector<std::string> lines;
+  const auto questions = quiz::storedQuestions();
+  for (std::size_t i = 0; i < questions.size(); ++i) {
+    const auto& q = questions[i];
+    std::string line =
+        " \"" + std::string(q.questionText) + "\",\"" + std::string(q.choicesText) + "\"";
+    if (i + 1 < questions.size()) line += ",\"" + std::string(q.answerLetter) + "\"";
+    lines.push_back(line);
+  }
+  return quiz::buildQuestionDataFromLines(lines);
+}
+
+// The row that holds `text` at its start, or 0.
+int rowStartingWith(const SimPc& pc, const std::string& text) {
+  for (int row = 1; row <= pc.displaySize().height; ++row) {
+    if (pc.row(row).rfind(text, 0) == 0) return row;
+  }
+  return 0;
+}
+
+TEST(Messages, TableLayoutAndLookup) {
+  const auto table = frame::messageTable();
+  EXPECT_EQ(std::string(table.begin(), table.begin() + 8), "<<FMSG>>");
+  EXPECT_EQ(table[8], 0x02);  // first record: 0x1002, least significant byte first
+  EXPECT_EQ(table[9], 0x10);
+  const std::vector<std::uint8_t> end(table.end() - 3, table.end());
+  EXPECT_EQ(end, (std::vector<std::uint8_t>{0xFF, 0xFF, 0}));
+  struct Row {
+    std::uint16_t code;
+    const char* text;
+  };
+  for (const Row& row :
+       {Row{0x1002, "Syntax error"}, Row{0x1004, "Out of DATA"},
+        Row{0x1005, "Illegal function call"}, Row{0x1006, "Overflow"},
+        Row{0x100B, "Division by zero"}, Row{0x100E, "Out of string space"},
+        Row{0x1010, "String formula too complex"}, Row{0x103E, "Input past end of file"},
+        Row{0x10FF, "Unprintable error"}, Row{0x8000, "Redo from start"},
+        Row{0x8007, "Hit any key to return to system"}, Row{0x8008, " in "}, Row{0x800B, "module "},
+        Row{0x800C, " at address "}, Row{0x800D, "*Break*"},
+        Row{0x9800, "Requires DOS 2.10 or later"}}) {
+    EXPECT_EQ(frame::messageText(row.code), row.text) << std::hex << row.code;
+  }
+  EXPECT_EQ(frame::messageText(0x1001), std::nullopt);
+  EXPECT_EQ(frame::messageText(0xFFFF), std::nullopt);
+}
+
+TEST(Reports, PiecesByClass) {
+  EXPECT_EQ(frame::reportText(4, 0x0068),
+            "\r\nOut of DATA in module MV_QUIZ  at address 0F3D:0068\r\n");
+  EXPECT_EQ(frame::reportText(200, 0x00A1),
+            "\r\nUnprintable error in module MV_QUIZ  at address 0F3D:00A1\r\n");
+  EXPECT_EQ(frame::reportText(0x9800, 0), "\r\nRequires DOS 2.10 or later\r\n");
+}
+
+TEST(Start, VersionBelowTwoEndsWithNothingAndNoStatus) {
+  SimPc pc;
+  pc.setVersion({1, 10});
+  pc.setEnvironment({"NO87=hello"});
+  pc.memory().put({1, 1}, 'x', 7);
+  EXPECT_EQ(frame::startProgram(pc), std::nullopt);
+  EXPECT_EQ(pc.output(), "");
+  EXPECT_EQ(pc.row(1)[0], 'x');
+  EXPECT_TRUE(pc.trace().empty());
+}
+
+TEST(Start, VersionTwoPointZeroIsRefusedWithExitStatusZero) {
+  SimPc pc;
+  pc.redirectOutput();
+  pc.setVersion({2, 0});
+  pc.setEnvironment({"PATH=/bin", "NO87=  coprocessor off"});
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_EQ(pc.output(), "coprocessor off\r\n\r\nRequires DOS 2.10 or later\r\n");
+  EXPECT_EQ(pc.pauses(), 0);
+  EXPECT_TRUE(pc.trace().empty());  // the screen was not touched
+}
+
+struct No87Case {
+  const char* name;
+  std::vector<std::string> environment;
+  std::string firstOutput;
+};
+
+class No87 : public ::testing::TestWithParam<No87Case> {};
+
+TEST_P(No87, ValueIsWrittenBeforeAnything) {
+  SimPc pc;
+  pc.redirectOutput();
+  pc.redirectInput("");
+  pc.setEnvironment(GetParam().environment);
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_EQ(pc.output().substr(0, GetParam().firstOutput.size()), GetParam().firstOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, No87,
+    ::testing::Values(
+        No87Case{"value", {"NO87=Use software"}, "Use software\r\nMirvaket Quiz"},
+        No87Case{"blanksSkipped", {"NO87=   x y "}, "x y \r\nMirvaket Quiz"},
+        No87Case{"blanksOnly", {"NO87=   "}, "Mirvaket Quiz"},
+        No87Case{"empty", {"NO87="}, "Mirvaket Quiz"},
+        No87Case{"lowerCase", {"no87=abc"}, "Mirvaket Quiz"},
+        No87Case{"notAtStart", {"XNO87=abc"}, "Mirvaket Quiz"},
+        No87Case{"firstOneCounts", {"A=1", "NO87=one", "NO87=two"}, "one\r\nMirvaket Quiz"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Start, BreakCheckingIsSwitchedOffAndGivenBack) {
+  SimPc pc;
+  pc.setBreakCheckingAtStart(true);
+  typeReplies(pc, 10);
+  pc.typeText("\r");
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_TRUE(pc.breakChecking());
+  EXPECT_TRUE(pc.givenBack());
+}
+
+TEST(Reports, TableOneItemShortOnTheConsoleWithExitPrompt) {
+  SimPc pc;
+  typeReplies(pc, 9);
+  pc.typeKeys({charKey('k')});  // typed ahead of the prompt: discarded
+  pc.typeDuringPause({charKey('p')});
+  std::vector<std::uint8_t> table = tableOneItemShort();
+  frame::ProgramOptions options{table};
+  EXPECT_EQ(frame::startProgram(pc, options), 0);
+  // The teletype reached the bottom row: the whole display scrolled.
+  const int reportRow = rowStartingWith(pc, "Out of DATA");
+  ASSERT_GT(reportRow, 0);
+  EXPECT_EQ(pc.rowTrimmed(reportRow), "Out of DATA in module MV_QUIZ  at address 0F3D:0068");
+  EXPECT_EQ(pc.rowTrimmed(reportRow - 1), "");
+  EXPECT_EQ(pc.rowTrimmed(reportRow - 2), "? C");
+  EXPECT_EQ(pc.rowTrimmed(reportRow + 1), "");
+  EXPECT_EQ(pc.rowTrimmed(reportRow + 2), "Hit any key to return to system");
+  EXPECT_EQ(pc.pauses(), 1);
+  EXPECT_EQ(pc.keysLeft(), 0u);
+  // Given back on the row below the prompt's row.
+  EXPECT_EQ(pc.cursor(), (CellPlace{reportRow + 3, 1}));
+}
+
+TEST(Reports, KeysBeforeAndDuringThePauseDoNotEndTheWait) {
+  SimPc pc;
+  pc.typeText("ab");
+  pc.typeKeys({platform::charKey(3)});        // Ctrl+C: the break
+  pc.typeKeys({charKey('x'), charKey('y')});  // typed ahead of the prompt
+  pc.typeDuringPause({charKey('z')});
+  frame::startProgram(pc);
+  // All of these were discarded; the wait took no key of them and found the
+  // keyboard empty.
+  EXPECT_EQ(pc.keysLeft(), 0u);
+  EXPECT_EQ(pc.pauses(), 1);
+  EXPECT_EQ(pc.rowTrimmed(6), "? ab*Break*");
+  EXPECT_EQ(pc.rowTrimmed(7), "Hit any key to return to system");
+  EXPECT_EQ(pc.cursor(), (CellPlace{8, 1}));
+}
+
+TEST(Reports, BreakAtTheFinalInputShowsExitPrompt) {
+  SimPc pc;
+  typeReplies(pc, 10);
+  pc.typeKeys({charKey(3), charKey('q')});
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_EQ(pc.rowTrimmed(23), "? *Break*");
+  EXPECT_EQ(pc.rowTrimmed(24), "Hit any key to return to system");
+  EXPECT_EQ(pc.rowTrimmed(22), "Code: kavro");
+}
+
+TEST(Reports, ReportInMiddleOfRowStartsOnNextRowAndAtColumnOneLeavesItEmpty) {
+  // The first read of the first turn fails: the report follows the title's
+  // line end (column 1 of row 2), so row 2 stays empty.
+  SimPc pc;
+  std::vector<std::uint8_t> empty = quiz::buildQuestionDataFromLines({});
+  pc.typeKeys({charKey(' ')});
+  frame::startProgram(pc, {empty});
+  EXPECT_EQ(pc.rowTrimmed(1), "Mirvaket Quiz");
+  EXPECT_EQ(pc.rowTrimmed(2), "");
+  EXPECT_EQ(pc.rowTrimmed(3), "Out of DATA in module MV_QUIZ  at address 0F3D:004A");
+  // Mid-row: the break's text has no line end, the prompt comes right below.
+  SimPc mid;
+  mid.typeText("abc");
+  mid.typeKeys({charKey(3), charKey(' ')});
+  frame::startProgram(mid);
+  EXPECT_EQ(mid.rowTrimmed(6), "? abc*Break*");
+  EXPECT_EQ(mid.rowTrimmed(7), "Hit any key to return to system");
+}
+
+TEST(Reports, RedirectedInputRunningOutEndsWithoutPrompt) {
+  SimPc pc;
+  pc.redirectInput("C\r");
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_EQ(pc.pauses(), 0);
+  const int reportRow = rowStartingWith(pc, "Input past end of file");
+  ASSERT_GT(reportRow, 0);
+  EXPECT_EQ(pc.rowTrimmed(reportRow),
+            "Input past end of file in module MV_QUIZ  at address 0F3D:00A1");
+  EXPECT_EQ(pc.rowTrimmed(reportRow + 1), "");
+  EXPECT_EQ(pc.cursor(), (CellPlace{reportRow + 1, 1}));
+}
+
+TEST(Reports, RedirectedOutputGetsTheReportOrBreakAndNoPrompt) {
+  SimPc pc;
+  pc.redirectOutput();
+  pc.typeText("ab");
+  pc.typeKeys({charKey(3)});
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  EXPECT_EQ(pc.output().substr(pc.output().size() - 9), "? *Break*");
+  EXPECT_EQ(pc.pauses(), 0);
+  EXPECT_EQ(pc.rowTrimmed(1), "ab");  // the echo stayed on the screen
+}
+
+TEST(Reports, SameFailureSamePlaceAndInputsHaveTheirOwnPlaces) {
+  auto reportOf = [](const std::string& input) {
+    SimPc pc;
+    pc.redirectOutput();
+    pc.redirectInput(input);
+    frame::startProgram(pc);
+    return pc.output().substr(pc.output().rfind("\r\n", pc.output().size() - 3) + 2);
+  };
+  std::string all;
+  for (const char* r : rightAnswers) all += std::string(r) + "\r";
+  EXPECT_EQ(reportOf(""), reportOf("C\rB\r"));  // any turn's reply: one place
+  EXPECT_EQ(reportOf(""), "Input past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n");
+  EXPECT_EQ(reportOf(all), "Input past end of file in module MV_QUIZ  at address 0F3D:0131\r\n");
+}
+
+TEST(Reports, TextStorageTooSmallIsReportedOutsideTheSplit) {
+  SimPc pc;
+  pc.redirectOutput();
+  frame::startProgram(pc, {{}, 20});
+  EXPECT_EQ(pc.output(),
+            "Mirvaket Quiz\r\n\r\nOut of string space in module MV_QUIZ  at address 0F3D:004A\r\n");
+}
+
+TEST(End, NormalEndWritesNothingAndLeavesCursorBelowFinalInput) {
+  SimPc pc;
+  pc.redirectOutput();
+  typeReplies(pc, 10);
+  pc.typeText("\r");
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  const std::string ending = "Code: kavro\r\n? \r\n";
+  EXPECT_EQ(pc.output().substr(pc.output().size() - ending.size()), ending);
+  EXPECT_EQ(pc.pauses(), 0);
+}
+
+TEST(End, KeyLineLeftOnIsTakenOffAtTheEnd) {
+  SimPc pc;
+  pc.typeKeys({charKey(20)});  // Ctrl+T at the first reply
+  typeReplies(pc, 10);
+  pc.typeText("\r");
+  frame::startProgram(pc);
+  EXPECT_EQ(pc.rowTrimmed(25), "");
+}
+
+}  // namespace
