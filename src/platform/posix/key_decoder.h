@@ -1,0 +1,83 @@
+// The keyboard of a terminal: a pure decoder that turns the bytes the
+// terminal sends into keys. It is fed bytes as they arrive and told when a
+// short delay passed without one (so that a lone ESC is the Esc key); it
+// never reads a file descriptor and never looks at the clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+struct DecoderOptions {
+  // termios VERASE: this byte is Backspace; the other of 8 and 127 is Ctrl+H,
+  // also Backspace.
+  std::uint8_t erase = 127;
+  // The locale's codeset is UTF-8.
+  bool utf8 = true;
+};
+
+// How long a lone ESC waits for the rest of a sequence before it is the Esc
+// key. A terminal writes a key's whole sequence at once, and a pseudo-terminal,
+// an SSH connection or tmux and screen pass it on in one piece or, when a
+// buffer boundary splits it, within a few milliseconds; 50 ms covers that with
+// room to spare while staying below the tenth of a second at which a person
+// notices that Esc reacted late.
+inline constexpr int escapeDelayMs = 50;
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(DecoderOptions options = {});
+
+  void add(std::uint8_t byte);  // feed one byte as it arrives
+  void timeout();               // no further byte arrived within escapeDelayMs: decide what is held
+  bool pending() const;         // bytes are held that a timeout would decide
+  std::optional<Key> next();    // the next decoded key, in order, or none
+
+  // Terminal replies are consumed, never keys:
+  bool kittyReplySeen() const { return kittyReplySeen_; }              // CSI ? flags u arrived
+  bool deviceAttributesSeen() const { return deviceAttributesSeen_; }  // CSI ? ... c arrived
+  // A cursor position report CSI row ; col R, taken once. Reports are only
+  // recognised while one is expected, since CSI 1;2R is also Shift+F3; the
+  // arrival of one ends the expectation.
+  std::optional<CellPlace> cursorReport();
+  void expectCursorReport(bool on) { expectCursorReport_ = on; }
+
+ private:
+  // What the bytes at the start of `held_` come to.
+  struct Scan {
+    bool complete = false;   // false: the bytes so far may begin a longer sequence
+    std::size_t length = 0;  // bytes taken, when complete
+    std::optional<Key> key;  // the key they give, if any
+  };
+
+  void decideHeld(bool final);
+  Scan scan(std::size_t start, bool final);
+  Scan scanEscape(std::size_t start, bool final);
+  Scan scanUtf8(std::size_t start, bool final) const;
+  Scan scanControlSequence(std::size_t start);
+  Scan scanSs3(std::size_t start) const;
+  std::optional<Key> controlSequenceKey(char marker, std::string_view body, char final);
+  std::optional<Key> kittyKey(int number, std::uint8_t mods) const;
+  std::optional<Key> textKey(char32_t c, std::uint8_t mods) const;
+  Key byteKey(std::uint8_t byte) const;
+
+  DecoderOptions options_;
+  std::string held_;
+  std::deque<Key> keys_;
+  // An over-long control sequence is skipped to its final byte without being
+  // held; `skipMarker_` keeps its private marker so that a long reply still counts.
+  bool skipping_ = false;
+  char skipMarker_ = 0;
+  bool kittyReplySeen_ = false;
+  bool deviceAttributesSeen_ = false;
+  bool expectCursorReport_ = false;
+  std::optional<CellPlace> cursorReport_;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,511 @@
+#include "platform/posix/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::posix {
+namespace {
+
+using namespace std::literals;
+using enum KeyName;
+constexpr std::uint8_t S = mod::shift;
+constexpr std::uint8_t C = mod::ctrl;
+constexpr std::uint8_t A = mod::alt;
+
+// A key as the failure messages show it: "Ctrl+Shift+left", "Alt+'a'", "#130".
+std::string describe(const Key& key) {
+  static constexpr const char* names[] = {
+      "character", "enter",  "escape",   "backspace", "tab",         "insert",    "del",   "home",
+      "end",       "pageUp", "pageDown", "up",        "down",        "left",      "right", "f1",
+      "f2",        "f3",     "f4",       "f5",        "f6",          "f7",        "f8",    "f9",
+      "f10",       "f11",    "f12",      "breakKey",  "printScreen", "endOfInput"};
+  std::string text;
+  if (key.mods & C) text += "Ctrl+";
+  if (key.mods & S) text += "Shift+";
+  if (key.mods & A) text += "Alt+";
+  if (key.mods & ~(S | C | A)) text += "?mods" + std::to_string(key.mods) + "+";
+  const auto index = static_cast<std::size_t>(key.name);
+  if (key.name == character) {
+    if (key.code > 32 && key.code < 127) {
+      text += "'" + std::string(1, static_cast<char>(key.code)) + "'";
+    } else {
+      text += "#" + std::to_string(key.code);
+    }
+  } else {
+    text += index < std::size(names) ? names[index] : "?name" + std::to_string(index);
+    if (key.code != 0) text += "#" + std::to_string(key.code);
+  }
+  return text;
+}
+
+std::vector<std::string> describeAll(const std::vector<Key>& keys) {
+  std::vector<std::string> texts;
+  for (const Key& k : keys) texts.push_back(describe(k));
+  return texts;
+}
+
+std::vector<Key> drain(KeyDecoder& decoder) {
+  std::vector<Key> keys;
+  while (std::optional<Key> k = decoder.next()) keys.push_back(*k);
+  return keys;
+}
+
+// Feeds the bytes one at a time, then lets the delay pass.
+std::vector<Key> decode(std::string_view bytes, DecoderOptions options = {}) {
+  KeyDecoder decoder(options);
+  for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.timeout();
+  return drain(decoder);
+}
+
+struct Case {
+  std::string_view bytes;
+  std::vector<Key> keys;
+};
+
+// Every sequence of a terminal's table is one key that is decided on its last
+// byte, with no waiting for the delay, and gives nothing before it.
+void expectSequences(const std::vector<Case>& cases, DecoderOptions options = {}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyDecoder decoder(options);
+    for (std::size_t i = 0; i + 1 < c.bytes.size(); ++i) {
+      decoder.add(static_cast<std::uint8_t>(c.bytes[i]));
+      EXPECT_FALSE(decoder.next().has_value()) << "a key after byte " << i;
+    }
+    decoder.add(static_cast<std::uint8_t>(c.bytes.back()));
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
+  }
+}
+
+// Cases that may need the delay to pass (a lone ESC, several keys).
+void expectDecoded(const std::vector<Case>& cases, DecoderOptions options = {}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(describeAll(decode(c.bytes, options)), describeAll(c.keys));
+  }
+}
+
+TEST(KeyDecoder, PlainBytes) {
+  expectDecoded({
+      {"a", {charKey('a')}},
+      {"Z~ ", {charKey('Z'), charKey('~'), charKey(' ')}},
+      {"\001", {charKey(1)}},  // Ctrl+A is a character
+      {"\0"sv, {charKey(0)}},  // Ctrl+2
+      {"\003", {charKey(3)}},  // Ctrl+C, the break key
+      {"\n", {charKey(10)}},   // Ctrl+J
+      {"\034\035\036\037", {charKey(28), charKey(29), charKey(30), charKey(31)}},
+      {"\r", {namedKey(enter)}},
+      {"\t", {namedKey(tab)}},
+      {"\177", {namedKey(backspace)}},  // the erase character
+      {"\b", {namedKey(backspace)}},    // Ctrl+H, Backspace too
+      {"\033", {namedKey(escape)}},
+  });
+}
+
+TEST(KeyDecoder, TheEraseCharacterIsBackspace) {
+  expectDecoded({{"\b\177", {namedKey(backspace), namedKey(backspace)}}}, {.erase = 8});
+  expectDecoded({{"\025\b", {namedKey(backspace), namedKey(backspace)}}}, {.erase = 21});
+  // An erase character that is switched off (0) leaves byte 0 as Ctrl+2.
+  expectDecoded({{"\0"sv, {charKey(0)}}}, {.erase = 0});
+  expectDecoded({{"\025", {charKey(21)}}});
+}
+
+TEST(KeyDecoder, XtermAndVte) {
+  expectSequences({
+      {"\033[A", {namedKey(up)}},
+      {"\033[B", {namedKey(down)}},
+      {"\033[C", {namedKey(right)}},
+      {"\033[D", {namedKey(left)}},
+      {"\033[H", {namedKey(home)}},
+      {"\033[F", {namedKey(end)}},
+      {"\033OA", {namedKey(up)}},  // application cursor mode
+      {"\033OB", {namedKey(down)}},
+      {"\033OC", {namedKey(right)}},
+      {"\033OD", {namedKey(left)}},
+      {"\033OH", {namedKey(home)}},
+      {"\033OF", {namedKey(end)}},
+      {"\033[1;5D", {namedKey(left, C)}},
+      {"\033[1;5C", {namedKey(right, C)}},
+      {"\033[1;2A", {namedKey(up, S)}},
+      {"\033[1;3B", {namedKey(down, A)}},
+      {"\033[1;6D", {namedKey(left, C | S)}},
+      {"\033[1;8C", {namedKey(right, C | S | A)}},
+      {"\033[1;5H", {namedKey(home, C)}},
+      {"\033[1;5F", {namedKey(end, C)}},
+      {"\033[2~", {namedKey(insert)}},
+      {"\033[3~", {namedKey(del)}},
+      {"\033[5~", {namedKey(pageUp)}},
+      {"\033[6~", {namedKey(pageDown)}},
+      {"\033[5;5~", {namedKey(pageUp, C)}},
+      {"\033[6;5~", {namedKey(pageDown, C)}},
+      {"\033[3;2~", {namedKey(del, S)}},
+      {"\033[2;3~", {namedKey(insert, A)}},
+      {"\033OP", {namedKey(f1)}},
+      {"\033OQ", {namedKey(f2)}},
+      {"\033OR", {namedKey(f3)}},
+      {"\033OS", {namedKey(f4)}},
+      {"\033[15~", {namedKey(f5)}},
+      {"\033[17~", {namedKey(f6)}},
+      {"\033[18~", {namedKey(f7)}},
+      {"\033[19~", {namedKey(f8)}},
+      {"\033[20~", {namedKey(f9)}},
+      {"\033[21~", {namedKey(f10)}},
+      {"\033[23~", {namedKey(f11)}},
+      {"\033[24~", {namedKey(f12)}},
+      {"\033[1;2P", {namedKey(f1, S)}},
+      {"\033[1;5Q", {namedKey(f2, C)}},
+      {"\033[1;2R", {namedKey(f3, S)}},  // no cursor report expected
+      {"\033[1;3S", {namedKey(f4, A)}},
+      {"\033O2P", {namedKey(f1, S)}},  // older xterm and Konsole
+      {"\033[15;2~", {namedKey(f5, S)}},
+      {"\033[24;5~", {namedKey(f12, C)}},
+      {"\033[Z", {namedKey(tab, S)}},
+  });
+}
+
+TEST(KeyDecoder, Rxvt) {
+  expectSequences({
+      {"\033[7~", {namedKey(home)}},
+      {"\033[8~", {namedKey(end)}},
+      {"\033[7$", {namedKey(home, S)}},
+      {"\033[8^", {namedKey(end, C)}},
+      {"\033[7^", {namedKey(home, C)}},
+      {"\033[2$", {namedKey(insert, S)}},
+      {"\033[3^", {namedKey(del, C)}},
+      {"\033[5^", {namedKey(pageUp, C)}},
+      {"\033[6^", {namedKey(pageDown, C)}},
+      {"\033[2@", {namedKey(insert, C | S)}},
+      {"\033[a", {namedKey(up, S)}},
+      {"\033[b", {namedKey(down, S)}},
+      {"\033[c", {namedKey(right, S)}},
+      {"\033[d", {namedKey(left, S)}},
+      {"\033Oa", {namedKey(up, C)}},
+      {"\033Ob", {namedKey(down, C)}},
+      {"\033Oc", {namedKey(right, C)}},
+      {"\033Od", {namedKey(left, C)}},
+      {"\033[11~", {namedKey(f1)}},
+      {"\033[12~", {namedKey(f2)}},
+      {"\033[13~", {namedKey(f3)}},
+      {"\033[14~", {namedKey(f4)}},
+      {"\033[11^", {namedKey(f1, C)}},
+      {"\033[25~", {namedKey(f3, S)}},
+      {"\033[34~", {namedKey(f10, S)}},
+      {"\033[25^", {namedKey(f3, C | S)}},
+      {"\033[23$", {namedKey(f11, S)}},
+      {"\033[24^", {namedKey(f12, C)}},
+      {"\033\033[A", {namedKey(up, A)}},  // Alt as an ESC prefix
+      {"\033\033[5^", {namedKey(pageUp, C | A)}},
+      {"\033\033Od", {namedKey(left, C | A)}},
+  });
+}
+
+TEST(KeyDecoder, LinuxConsole) {
+  expectSequences({
+      {"\033[[A", {namedKey(f1)}},
+      {"\033[[B", {namedKey(f2)}},
+      {"\033[[C", {namedKey(f3)}},
+      {"\033[[D", {namedKey(f4)}},
+      {"\033[[E", {namedKey(f5)}},
+      {"\033[17~", {namedKey(f6)}},
+      {"\033[1~", {namedKey(home)}},
+      {"\033[4~", {namedKey(end)}},
+      {"\033[2~", {namedKey(insert)}},
+      {"\033[3~", {namedKey(del)}},
+      {"\033[5~", {namedKey(pageUp)}},
+      {"\033[6~", {namedKey(pageDown)}},
+      {"\033[A", {namedKey(up)}},
+      {"\033[D", {namedKey(left)}},
+  });
+}
+
+TEST(KeyDecoder, TmuxAndScreen) {
+  expectSequences({
+      {"\033[1~", {namedKey(home)}},
+      {"\033[4~", {namedKey(end)}},
+      {"\033OA", {namedKey(up)}},
+      {"\033OD", {namedKey(left)}},
+      {"\033[1;5D", {namedKey(left, C)}},
+      {"\033[1;5C", {namedKey(right, C)}},
+      {"\033[1;5~", {namedKey(home, C)}},
+      {"\033[4;5~", {namedKey(end, C)}},
+      {"\033[5;5~", {namedKey(pageUp, C)}},
+      {"\033[6;5~", {namedKey(pageDown, C)}},
+      {"\033OP", {namedKey(f1)}},
+      {"\033[1;2P", {namedKey(f1, S)}},
+      {"\033[15~", {namedKey(f5)}},
+      {"\033[Z", {namedKey(tab, S)}},
+      {"\033OM", {namedKey(enter)}},  // keypad in application mode
+      {"\033Oq", {charKey('1')}},
+      {"\033Ok", {charKey('+')}},
+      // Extended keys in xterm's modifyOtherKeys form: CSI 27 ; mods ; key ~.
+      {"\033[27;5;97~", {charKey(1, C)}},
+      {"\033[27;5;13~", {namedKey(enter, C)}},
+      {"\033[27;3;97~", {charKey('a', A)}},
+  });
+}
+
+TEST(KeyDecoder, KittyDisambiguateEscapeCodes) {
+  expectSequences({
+      {"\033[27u", {namedKey(escape)}},
+      {"\033[13;5u", {namedKey(enter, C)}},
+      {"\033[13;2u", {namedKey(enter, S)}},
+      {"\033[127;5u", {charKey(127, C)}},  // Ctrl+Backspace enters 127
+      {"\033[127;3u", {namedKey(backspace, A)}},
+      {"\033[9;2u", {namedKey(tab, S)}},
+      {"\033[97;5u", {charKey(1, C)}},
+      {"\033[97;6u", {charKey(1, C)}},  // Ctrl+Shift+A
+      {"\033[99;5u", {charKey(3, C)}},
+      {"\033[122;5u", {charKey(26, C)}},
+      {"\033[97;3u", {charKey('a', A)}},
+      {"\033[97;4u", {charKey('A', A)}},
+      {"\033[97;7u", {charKey(1, C | A)}},
+      {"\033[49;3u", {charKey('1', A)}},
+      {"\033[45;3u", {charKey('-', A)}},
+      {"\033[61;3u", {charKey('=', A)}},
+      {"\033[233;3u", {charKey(130, A)}},  // Alt+é
+      // Ctrl with the keys that have control codes, as without the protocol.
+      {"\033[109;5u", {namedKey(enter)}},      // Ctrl+M
+      {"\033[105;5u", {namedKey(tab)}},        // Ctrl+I
+      {"\033[104;5u", {namedKey(backspace)}},  // Ctrl+H
+      {"\033[91;5u", {namedKey(escape)}},      // Ctrl+[
+      {"\033[106;5u", {charKey(10, C)}},       // Ctrl+J
+      {"\033[50;5u", {charKey(0, C)}},         // Ctrl+2
+      {"\033[32;5u", {charKey(0, C)}},         // Ctrl+Space
+      {"\033[92;5u", {charKey(28, C)}},        // Ctrl+backslash
+      {"\033[93;5u", {charKey(29, C)}},        // Ctrl+]
+      {"\033[54;5u", {charKey(30, C)}},        // Ctrl+6, Ctrl+^
+      {"\033[45;5u", {charKey(31, C)}},        // Ctrl+-, Ctrl+_
+      {"\033[99;133u", {charKey(3, C)}},       // Num Lock on
+      {"\033[97;5:1u", {charKey(1, C)}},       // a press with its event type
+      {"\033[5;5~", {namedKey(pageUp, C)}},
+      {"\033[6;5~", {namedKey(pageDown, C)}},
+      {"\033[1;5D", {namedKey(left, C)}},
+      {"\033[P", {namedKey(f1)}},
+      {"\033[13~", {namedKey(f3)}},
+      {"\033[1;2P", {namedKey(f1, S)}},
+      // The numeric keypad as keys of its own.
+      {"\033[57400u", {charKey('1')}},
+      {"\033[57413u", {charKey('+')}},
+      {"\033[57414u", {namedKey(enter)}},
+      {"\033[57417u", {namedKey(left)}},
+      {"\033[57426u", {namedKey(del)}},
+  });
+}
+
+TEST(KeyDecoder, KittyKeysWithoutAMeaningHereGiveNothing) {
+  expectSequences({
+      {"\033[49;5u", {}},     // Ctrl+1 has no control code
+      {"\033[97;5:3u", {}},   // a release
+      {"\033[57441;2u", {}},  // Left Shift alone
+      {"\033[57376u", {}},    // F13
+      {"\033[8364;3u", {}},   // Alt+€, not in the display's character set
+      {"\033[0u", {}},
+  });
+}
+
+TEST(KeyDecoder, EscPrefixIsAlt) {
+  expectDecoded({
+      {"\033a", {charKey('a', A)}},
+      {"\033A", {charKey('A', A)}},
+      {"\0331", {charKey('1', A)}},
+      {"\033-", {charKey('-', A)}},
+      {"\033=", {charKey('=', A)}},
+      {"\033\r", {namedKey(enter, A)}},
+      {"\033\177", {namedKey(backspace, A)}},
+      {"\033\001", {charKey(1, A)}},
+      {"\033\303\251", {charKey(130, A)}},
+      {"\033[", {charKey('[', A)}},  // Alt+[ when nothing follows in time
+      {"\033O", {charKey('O', A)}},
+      {"\033]", {charKey(']', A)}},
+      {"\033\033", {namedKey(escape), namedKey(escape)}},
+      {"\033\033a", {namedKey(escape), charKey('a', A)}},
+      {"\033[\r", {charKey('[', A), namedKey(enter)}},
+  });
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
+  KeyDecoder decoder;
+  decoder.add(27);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_FALSE(decoder.next().has_value());
+  decoder.timeout();
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ(decoder.next(), namedKey(escape));
+  // After the delay, a letter is a key of its own, not Alt with it.
+  decoder.add('a');
+  EXPECT_EQ(decoder.next(), charKey('a'));
+  EXPECT_FALSE(decoder.pending());
+  decoder.timeout();  // nothing held: nothing happens
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+TEST(KeyDecoder, SplitReadsGiveOneKey) {
+  KeyDecoder decoder;
+  for (char b : "\033[1;"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_FALSE(decoder.next().has_value());
+  EXPECT_TRUE(decoder.pending());
+  decoder.add('5');
+  decoder.add('D');
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(left, C)}));
+
+  // Keys before and after a sequence keep their order.
+  for (char b : "x\033O"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(decoder.next(), charKey('x'));
+  EXPECT_FALSE(decoder.next().has_value());
+  for (char b : "Py"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(f1), charKey('y')}));
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  const std::string overlong = "\033[" + std::string(200, '1') + "~x";
+  expectDecoded({
+      {"\033[99~x", {charKey('x')}},
+      {"\033[1;5Xx", {charKey('x')}},
+      {"\033[200~pasted\033[201~",
+       {charKey('p'), charKey('a'), charKey('s'), charKey('t'), charKey('e'), charKey('d')}},
+      {"\033[?25hx", {charKey('x')}},
+      {"\033[>0;95;0cx", {charKey('x')}},  // secondary device attributes
+      {"\033[1:2:3;4;5;6Ax", {charKey('x')}},
+      {"\033[5;10Rx", {charKey('x')}},  // a late cursor report away from row 1
+      {"\033[1;2;3Rx", {charKey('x')}},
+      {"\033Ozx", {charKey('x')}},
+      {"\033O1;2;3Px", {charKey('x')}},
+      {"\033[[Zx", {charKey('x')}},
+      {"\033[12", {}},  // cut short by the delay
+      {overlong, {charKey('x')}},
+      // A byte that cannot belong to a sequence ends it; that byte counts.
+      {"\033[1;\001", {charKey(1)}},
+      {"\033[1;5\033[A", {namedKey(up)}},
+  });
+}
+
+TEST(KeyDecoder, AnOverlongSequenceCutShortByTheDelayLeavesTheNextKey) {
+  KeyDecoder decoder;
+  decoder.add(27);
+  decoder.add('[');
+  for (int i = 0; i < 100; ++i) decoder.add('1');
+  EXPECT_TRUE(decoder.pending());
+  decoder.timeout();
+  EXPECT_FALSE(decoder.pending());
+  decoder.add('A');
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('A')}));
+}
+
+TEST(KeyDecoder, Utf8CharactersEnterTheirCp437Code) {
+  expectDecoded({
+      {"é", {charKey(130)}},
+      {"ñ", {charKey(164)}},
+      {"Ç", {charKey(128)}},
+      {"☺", {charKey(1)}},
+      {"░█", {charKey(176), charKey(219)}},
+      {"aéb", {charKey('a'), charKey(130), charKey('b')}},
+      {"€", {}},  // not in the character set
+      {"😀", {}},  // four bytes, not in the character set
+  });
+}
+
+TEST(KeyDecoder, InvalidUtf8GivesNothingAndSparesWhatFollows) {
+  expectDecoded({
+      {"\251", {}},               // a lone continuation byte
+      {"\303a", {charKey('a')}},  // a character cut short
+      {"\342\202a", {charKey('a')}},
+      {"\300\200", {}},              // overlong form of 0
+      {"\340\200\200", {}},          // overlong three-byte form
+      {"\355\240\200", {}},          // a surrogate
+      {"\364\220\200\200", {}},      // past U+10FFFF
+      {"\370\210\200\200\200", {}},  // five-byte form
+      {"\377\376", {}},
+      {"\303\033[A", {namedKey(up)}},
+      {"\303", {}},  // cut short by the delay
+  });
+}
+
+TEST(KeyDecoder, Utf8CharacterSplitOverReads) {
+  KeyDecoder decoder;
+  decoder.add(0xC3);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_FALSE(decoder.next().has_value());
+  decoder.add(0xB1);
+  EXPECT_EQ(decoder.next(), charKey(164));
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, WithoutUtf8EachHighByteIsItsOwnCode) {
+  const DecoderOptions latin{.utf8 = false};
+  expectDecoded(
+      {
+          {"\202", {charKey(130)}},
+          {"\303\251", {charKey(195), charKey(169)}},
+          {"\377", {charKey(255)}},
+          {"\033\202", {charKey(130, A)}},
+      },
+      latin);
+}
+
+TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.kittyReplySeen());
+  EXPECT_FALSE(decoder.deviceAttributesSeen());
+  for (char b : "a\033[?1ub\033[?62;22c\r"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(decoder.kittyReplySeen());
+  EXPECT_TRUE(decoder.deviceAttributesSeen());
+  EXPECT_EQ(describeAll(drain(decoder)),
+            describeAll({charKey('a'), charKey('b'), namedKey(enter)}));
+}
+
+TEST(KeyDecoder, DeviceAttributesWithoutKittyReply) {
+  KeyDecoder decoder;
+  for (char b : "\033[?65;1;9c"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(decoder.deviceAttributesSeen());
+  EXPECT_FALSE(decoder.kittyReplySeen());
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, ALongDeviceAttributesReplyStillCounts) {
+  std::string reply = "\033[?64";
+  for (int i = 0; i < 40; ++i) reply += ";" + std::to_string(i);
+  reply += "cx";
+  ASSERT_GT(reply.size(), 100u);
+  KeyDecoder decoder;
+  for (char b : reply) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(decoder.deviceAttributesSeen());
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
+}
+
+TEST(KeyDecoder, CursorReportOnlyWhileExpected) {
+  KeyDecoder decoder;
+  decoder.expectCursorReport(true);
+  for (char b : "q\033[12;40Rr"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(decoder.cursorReport(), (CellPlace{12, 40}));
+  EXPECT_FALSE(decoder.cursorReport().has_value());  // taken once
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('q'), charKey('r')}));
+
+  // The report answered the request: the same bytes are Shift+F3 again.
+  for (char b : "\033[1;2R"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_FALSE(decoder.cursorReport().has_value());
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(f3, S)}));
+
+  // A report at row 1 while one is expected is the report, not a key.
+  decoder.expectCursorReport(true);
+  for (char b : "\033[1;2R"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(decoder.cursorReport(), (CellPlace{1, 2}));
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+TEST(KeyDecoder, ReplySplitOverReads) {
+  KeyDecoder decoder;
+  for (char b : "\033[?"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_FALSE(decoder.kittyReplySeen());
+  EXPECT_TRUE(decoder.pending());
+  for (char b : "1u"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(decoder.kittyReplySeen());
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+}  // namespace
+}  // namespace platform::posix
