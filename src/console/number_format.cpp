@@ -147,8 +147,10 @@ ScaledValue scaleByPowerOfTen(BinaryValue value, int scale) {
 //
 // With X = value * 10^scale in [10^15, 10^16), the 16 digits are
 // N16 = floor(X + 1/2), and the seven-digit result is
-// floor((N16 + 5 * 10^8) / 10^9). As floor(floor(a) + b) = floor(a + b) for
-// whole b, this is floor((floor(X) + half + 5 * 10^8) / 10^9). When X falls
+// floor((N16 + 5 * 10^8) / 10^9). As floor((floor(x) + a) / b) equals
+// floor((x + a) / b) for whole a and b, this is
+// floor((floor(X) + half + 5 * 10^8) / 10^9), half being 1 when the fraction
+// of X is one half or more. When X falls
 // in [10^16, 2 * 10^16) one more digit stands before the point and every
 // divisor grows tenfold: N16 = floor((floor(X) + 5) / 10).
 SevenDigits sevenDigits(BinaryValue value) {
