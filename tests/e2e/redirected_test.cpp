@@ -151,3 +151,47 @@ TEST(Redirected, FinalInputBrokenOffInsteadOfNormalEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RedirectedFrame, No87ValueComesFirstAndReportsAreByteExact) {
+  ProgramRun run = runProgram("", "NO87='  no coprocessor'");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.substr(0, 30), "no coprocessor\r\nMirvaket Quiz\r");
+  ProgramRun blanks = runProgram("", "NO87='   ' no87=x");
+  EXPECT_EQ(blanks.output.substr(0, 15), "Mirvaket Quiz\r\n");
+}
+
+// Runs the program as `sh -c` would, for plumbing that a file cannot give.
+int runShell(const std::string& line) {
+  int raw = std::system(line.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(FailingStreams, OutputToAClosedPipeOrAFullDeviceEndsNormally) {
+  const std::string replies = "printf 'C\\nB\\nC\\nA\\nA\\nB\\nC\\nB\\nC\\nA\\n\\n'";
+  // The reader goes away at once; the program must neither die of SIGPIPE
+  // nor hang. PIPESTATUS gives the program's own exit status.
+  EXPECT_EQ(
+      runShell("bash -c \"" + replies + " | '" MVQ_BINARY "' | true; exit \\${PIPESTATUS[1]}\""),
+      0);
+  EXPECT_EQ(runShell(replies + " | '" MVQ_BINARY "' > /dev/full"), 0);
+}
+
+TEST(FailingStreams, InputThatFailsEndsLikeTheEndOfInput) {
+  // A directory as standard input: every read fails with EISDIR.
+  ProgramRun run;
+  char dir[] = "/tmp/mvq-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/out";
+  EXPECT_EQ(runShell("'" MVQ_BINARY "' < /tmp > '" + out + "'"), 0);
+  std::ifstream file(out, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_NE(content.str().find(
+                "? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n"),
+            std::string::npos);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+}  // namespace

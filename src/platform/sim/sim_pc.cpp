@@ -59,7 +59,15 @@ std::string SimPc::idleRow(int r) const {
   return text;
 }
 
+void SimPc::check(CellPlace at, int length) {
+  const DisplaySize size = memory_.size();
+  if (at.row < 1 || at.row > size.height || at.column < 1 || at.column + length - 1 > size.width) {
+    ++outOfBounds_;
+  }
+}
+
 void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
+  check(at);
   memory_.put(at, character, attribute);
   trace_.push_back("put " + place(at) + " " + std::string(1, static_cast<char>(character)));
 }
@@ -70,16 +78,19 @@ void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters, std::
 }
 
 void SimPc::scrollUp(int top, int bottom, std::uint8_t fill) {
+  if (top < 1 || bottom > memory_.size().height || top > bottom) ++outOfBounds_;
   memory_.scrollUp(top, bottom, fill);
   trace_.push_back("scroll " + std::to_string(top) + "-" + std::to_string(bottom));
 }
 
 void SimPc::blankRows(int top, int bottom, std::uint8_t attribute) {
+  if (top < 1 || bottom > memory_.size().height || top > bottom) ++outOfBounds_;
   memory_.blankRows(top, bottom, attribute);
   trace_.push_back("blank " + std::to_string(top) + "-" + std::to_string(bottom));
 }
 
 void SimPc::placeCursor(CellPlace at) {
+  check(at);
   memory_.cursor = at;
   trace_.push_back("cursor " + place(at));
 }

@@ -59,6 +59,8 @@ class SimPc final : public Platform {
   int pauses() const { return pauses_; }
   bool givenBack() const { return givenBack_; }
   int flushes() const { return flushes_; }
+  // Display operations that reached outside the screen (a fault in the caller).
+  int outOfBounds() const { return outOfBounds_; }
   // The display as it stood when the program first waited for a key and none
   // was left: the screen a user would be looking at.
   const std::optional<TextMemory>& screenWhenKeysRanOut() const { return idleScreen_; }
@@ -102,6 +104,8 @@ class SimPc final : public Platform {
   int bells_ = 0;
   int pauses_ = 0;
   int flushes_ = 0;
+  int outOfBounds_ = 0;
+  void check(CellPlace at, int length = 1);
   bool givenBack_ = false;
   std::deque<Key> keys_;
   std::vector<Key> pauseKeys_;
