@@ -61,9 +61,10 @@ KeyAction translateCode(std::uint8_t code) {
     case 31:  // Ctrl+G, Ctrl+L, Ctrl+^, Ctrl+_
       return noUse();
     case 27: return command(EditCommand::eraseLine);  // Ctrl+[ is Esc
-    case 253: return dropped();
+    // 253 cannot be entered; 224 and 240 are taken for the separate cursor keys.
+    case 253:
     case 224:
-    case 240: return dropped();  // taken for the separate cursor keys
+    case 240: return dropped();
     default: return character(code);
   }
 }
