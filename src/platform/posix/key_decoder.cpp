@@ -518,7 +518,7 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
     std::optional<std::uint8_t> code;
     if (c >= U'a' && c <= U'z') code = static_cast<std::uint8_t>(c - U'a' + 1);
     if (c >= U'A' && c <= U'Z') code = static_cast<std::uint8_t>(c - U'A' + 1);
-    if (c < 32 || c == 127) code = static_cast<std::uint8_t>(c);
+    if (c < 32) code = static_cast<std::uint8_t>(c);
     for (const CtrlRow& r : ctrlTable) {
       if (r.key == c) code = r.code;
     }
@@ -530,7 +530,7 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
     return key;
   }
   if ((mods & mod::shift) && c >= U'a' && c <= U'z') c = c - U'a' + U'A';
-  if (c < 32 || c == 127) {
+  if (c < 32) {
     Key key = byteKey(static_cast<std::uint8_t>(c));
     return withModifiers(key, mods);
   }

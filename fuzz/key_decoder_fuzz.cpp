@@ -1,0 +1,75 @@
+// Arbitrary terminal input for the key decoder: it must never crash, every
+// key it yields must be one the line editor can be given, and whatever it
+// holds must be decided once the Esc delay passes.
+//
+// sources: src/platform/posix/key_decoder.cpp src/platform/posix/cp437.cpp
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+namespace {
+
+using platform::Key;
+using platform::KeyName;
+
+// A key the decoder may produce: a character of any code, or a key of the
+// keyboard without a code; only Shift, Ctrl and Alt as modifiers. Break,
+// PrtSc and the end of input never come from the terminal's bytes.
+bool isValidKey(const Key& key) {
+  if ((key.mods & ~(platform::mod::shift | platform::mod::ctrl | platform::mod::alt)) != 0) {
+    return false;
+  }
+  if (key.name == KeyName::character) return true;
+  if (key.code != 0) return false;
+  return key.name > KeyName::character && key.name <= KeyName::f12;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void drain(platform::posix::KeyDecoder& decoder) {
+  while (std::optional<Key> key = decoder.next()) check(isValidKey(*key));
+  if (std::optional<platform::CellPlace> place = decoder.cursorReport()) {
+    check(place->row >= 1 && place->column >= 1);
+  }
+}
+
+}  // namespace
+
+// The input is a few option bits, then runs of bytes, each run followed by
+// a choice of what happens next: more bytes, the delay passing, or a cursor
+// report being asked for or given up.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  static constexpr std::uint8_t erases[] = {127, 8, 21, 0};
+  platform::posix::DecoderOptions options;
+  options.utf8 = input.ConsumeBool();
+  options.erase = erases[input.ConsumeIntegralInRange<std::size_t>(0, 3)];
+  platform::posix::KeyDecoder decoder(options);
+
+  while (input.remaining_bytes() > 0) {
+    const std::vector<std::uint8_t> run =
+        input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 64));
+    for (std::uint8_t b : run) decoder.add(b);
+    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: break;
+      case 1:
+        decoder.timeout();
+        check(!decoder.pending());
+        break;
+      case 2: decoder.expectCursorReport(true); break;
+      case 3: decoder.expectCursorReport(false); break;
+    }
+    drain(decoder);
+  }
+  decoder.timeout();
+  check(!decoder.pending());
+  drain(decoder);
+  return 0;
+}
