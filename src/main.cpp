@@ -1,9 +1,12 @@
 // Mirvaket Quiz on a POSIX terminal: the POSIX platform under the frame.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/undo_stack.h"
 
 extern char** environ;
 
@@ -12,6 +15,13 @@ int main() {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     environment.emplace_back(*entry);
   }
-  platform::posix::PosixPlatform platform(std::move(environment));
-  return frame::startProgram(platform).value_or(0);
+  platform::posix::PosixPlatform::Opened opened =
+      platform::posix::PosixPlatform::open(std::move(environment));
+  if (!opened.platform) {
+    // A terminal that cannot show the display is a start-up failure: one
+    // line, and the usual exit status.
+    platform::posix::writeFully(STDERR_FILENO, opened.refusal + "\n");
+    return 0;
+  }
+  return frame::startProgram(*opened.platform).value_or(0);
 }

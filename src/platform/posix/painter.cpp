@@ -1,0 +1,421 @@
+#include "platform/posix/painter.h"
+
+#include <algorithm>
+
+#include "platform/posix/cp437.h"
+
+namespace platform::posix {
+
+namespace {
+
+// The bytes of a glyph are sent as they are, so a glyph holding a control
+// byte would reach the terminal as a control code; such a glyph is shown as
+// '?' instead.
+std::string safeGlyph(std::string_view glyph) {
+  for (char c : glyph) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return "?";
+  }
+  return std::string(glyph);
+}
+
+// Without a UTF-8 locale only printable ASCII is sure to show as itself;
+// 0 and 255 are blanks in code page 437, every other code a '?'.
+std::string asciiGlyph(std::uint8_t code) {
+  if (code == 0 || code == 255) return " ";
+  if (code >= 32 && code <= 126) return std::string(1, static_cast<char>(code));
+  return "?";
+}
+
+std::string number(int value) {
+  return std::to_string(value);
+}
+
+// CUF: n columns right.
+std::string cursorForward(int n) {
+  if (n <= 0) return {};
+  if (n == 1) return "\x1b[C";
+  return "\x1b[" + number(n) + "C";
+}
+
+// CUB: n columns left; one column is a backspace.
+std::string cursorBackward(int n) {
+  if (n <= 0) return {};
+  if (n == 1) return "\b";
+  return "\x1b[" + number(n) + "D";
+}
+
+// CUP: to row, column (defaults of 1 left out).
+std::string cursorPosition(CellPlace place) {
+  if (place.row == 1 && place.column == 1) return "\x1b[H";
+  if (place.column == 1) return "\x1b[" + number(place.row) + "H";
+  return "\x1b[" + number(place.row) + ";" + number(place.column) + "H";
+}
+
+// Within one row: from `from` (when known) to `to`, the shortest of a
+// carriage return and a move right, or a relative move.
+std::string withinRow(bool fromKnown, int from, int to) {
+  if (fromKnown && from == to) return {};
+  std::string best = "\r" + cursorForward(to - 1);
+  if (fromKnown) {
+    std::string relative = to > from ? cursorForward(to - from) : cursorBackward(from - to);
+    if (relative.size() < best.size()) best = relative;
+  }
+  return best;
+}
+
+// SGR for a PC attribute. Attribute 7, light grey on black, is the
+// terminal's default colours; the others are the eight colours (the PC's
+// order of blue, green and red bits differs from the terminal's), bright as
+// bold and the top bit as blink.
+std::string selectGraphicRendition(std::uint8_t attribute) {
+  if (attribute == 7) return "\x1b[m";
+  static constexpr int terminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string text = "\x1b[0";
+  if ((attribute & 0x08) != 0) text += ";1";
+  if ((attribute & 0x80) != 0) text += ";5";
+  text += ";3" + number(terminalColour[attribute & 7]);
+  text += ";4" + number(terminalColour[(attribute >> 4) & 7]);
+  return text + "m";
+}
+
+}  // namespace
+
+Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions options)
+    : model_(model),
+      terminal_(terminal),
+      options_(options),
+      shadow_(static_cast<std::size_t>(model.width * model.height)),
+      damaged_(shadow_.size(), false),
+      // The terminal is taken to have the whole screen as its scroll region,
+      // as a shell leaves it.
+      regionTop_(1),
+      regionBottom_(terminal.rows) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    glyphs_[byte] = options_.utf8 ? safeGlyph(cp437Glyph(byte)) : asciiGlyph(byte);
+    if (code == 0) glyphs_[byte] = " ";
+  }
+}
+
+int Painter::visibleRows() const {
+  return std::min(model_.height, terminal_.rows);
+}
+int Painter::visibleColumns() const {
+  return std::min(model_.width, terminal_.columns);
+}
+
+void Painter::touched(CellPlace at, int count) {
+  if (at.row < 1 || at.row > model_.height) return;
+  const int first = std::max(at.column, 1);
+  const int last = std::min(at.column + count - 1, model_.width);
+  for (int column = first; column <= last; ++column) damaged_[index({at.row, column})] = true;
+}
+
+void Painter::touchedRows(int top, int bottom) {
+  for (int row = std::max(top, 1); row <= std::min(bottom, model_.height); ++row) {
+    touched({row, 1}, model_.width);
+  }
+}
+
+// The damage moves with the cells, so that a cell written before the scroll
+// is still drawn in its new row; the freed bottom row is damaged as a whole.
+// Scrolls of the same rows in a row are sent as one scroll of several lines.
+void Painter::scrolled(int top, int bottom) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, model_.height);
+  if (top > bottom) return;
+  for (int row = top; row < bottom; ++row) {
+    for (int column = 1; column <= model_.width; ++column) {
+      damaged_[index({row, column})] = damaged_[index({row + 1, column})];
+    }
+  }
+  touched({bottom, 1}, model_.width);
+  if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {
+    ++scrolls_.back().count;
+  } else {
+    scrolls_.push_back({top, bottom, 1});
+  }
+}
+
+void Painter::forget(TerminalSize terminal) {
+  terminal_ = terminal;
+  eraseAll_ = true;
+  std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
+  std::fill(damaged_.begin(), damaged_.end(), true);
+  scrolls_.clear();
+  rowKnown_ = false;
+  columnKnown_ = false;
+  attribute_ = -1;
+  // A terminal may or may not reset its scroll region when resized.
+  regionTop_ = 0;
+  regionBottom_ = 0;
+}
+
+bool Painter::differs(const TextMemory& model, CellPlace place) const {
+  const std::size_t i = index(place);
+  if (!damaged_[i]) return false;
+  const ShadowCell& shown = shadow_[i];
+  const Cell& wanted = model.at(place);
+  return !shown.known || shown.character != wanted.character || shown.attribute != wanted.attribute;
+}
+
+// A cell that the terminal's erase may blank: the text memory holds a blank
+// of attribute 7 there, and either the cell was changed or the terminal
+// already shows such a blank. A cell that nothing touched and whose picture
+// is unknown keeps what the terminal shows.
+bool Painter::erasable(const TextMemory& model, CellPlace place) const {
+  if (!blankSeven(model.at(place))) return false;
+  const std::size_t i = index(place);
+  return damaged_[i] || shadowBlankSeven(shadow_[i]);
+}
+
+void Painter::startDrawing() {
+  if (!visibleKnown_ || visible_) {
+    out_ += sequence::hideCursor;
+    visible_ = false;
+    visibleKnown_ = true;
+    hiddenOnce_ = true;
+  }
+}
+
+// The cheapest of an absolute move (CUP), a move within the row, and a line
+// feed to the next row. A line feed is only used where it cannot scroll: not
+// on the bottom row of the scroll region, nor on the terminal's last row.
+void Painter::moveTo(CellPlace place) {
+  if (rowKnown_ && columnKnown_ && at_ == place) return;
+  std::string best = cursorPosition(place);
+  if (rowKnown_ && at_.row == place.row) {
+    std::string move = withinRow(columnKnown_, at_.column, place.column);
+    if (move.size() < best.size()) best = move;
+  } else if (rowKnown_ && place.row == at_.row + 1 && regionTop_ != 0 && at_.row != regionBottom_ &&
+             at_.row < terminal_.rows) {
+    // In the terminal's pending wrap the carriage return comes first.
+    std::string move = columnKnown_ ? "\n" + withinRow(true, at_.column, place.column)
+                                    : "\r\n" + withinRow(true, 1, place.column);
+    if (move.size() < best.size()) best = move;
+  }
+  out_ += best;
+  at_ = place;
+  rowKnown_ = true;
+  columnKnown_ = true;
+}
+
+void Painter::setAttribute(std::uint8_t attribute) {
+  if (attribute_ == attribute) return;
+  out_ += selectGraphicRendition(attribute);
+  attribute_ = attribute;
+}
+
+// DECSTBM; it also puts the cursor at the top left.
+void Painter::setScrollRegion(int top, int bottom) {
+  if (regionTop_ == top && regionBottom_ == bottom) return;
+  if (top == 1 && bottom == terminal_.rows) {
+    out_ += sequence::resetScrollRegion;
+  } else {
+    out_ += "\x1b[" + number(top) + ";" + number(bottom) + "r";
+  }
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  scrollRegionChanged_ = true;
+  at_ = {1, 1};
+  rowKnown_ = true;
+  columnKnown_ = true;
+}
+
+// A scroll of rows top..bottom becomes the terminal's own: the scroll region
+// is set to those rows and a line feed on its bottom row scrolls them, so
+// that the rows outside never move. The terminal fills the freed row with
+// blanks of its default colours, which is attribute 7. Rows the terminal
+// does not have, or a scroll past the whole region, are drawn instead.
+void Painter::applyScroll(const PendingScroll& scroll) {
+  const int height = scroll.bottom - scroll.top + 1;
+  if (scroll.bottom > terminal_.rows || scroll.count >= height) {
+    touchedRows(scroll.top, scroll.bottom);
+    return;
+  }
+  startDrawing();
+  setScrollRegion(scroll.top, scroll.bottom);
+  moveTo({scroll.bottom, 1});
+  setAttribute(7);
+  out_.append(static_cast<std::size_t>(scroll.count), '\n');
+  for (int step = 0; step < scroll.count; ++step) {
+    auto rowStart = [&](int row) {
+      return shadow_.begin() + static_cast<std::ptrdiff_t>((row - 1) * model_.width);
+    };
+    std::copy(rowStart(scroll.top + 1), rowStart(scroll.bottom + 1), rowStart(scroll.top));
+    std::fill(rowStart(scroll.bottom), rowStart(scroll.bottom + 1), ShadowCell{' ', 7, true});
+  }
+}
+
+// When every row from some row down to the bottom is to be blank, one erase
+// below the cursor (ED) blanks them all, and the terminal's cells below and
+// right of the model with them.
+void Painter::eraseBelow(const TextMemory& model) {
+  const int rows = visibleRows();
+  const int columns = visibleColumns();
+  int first = rows + 1;
+  for (int row = rows; row >= 1; --row) {
+    bool whole = true;
+    for (int column = 1; column <= columns && whole; ++column) {
+      whole = erasable(model, {row, column});
+    }
+    if (!whole) break;
+    first = row;
+  }
+  if (first > rows) return;
+  int cells = 0;
+  int rowsToChange = 0;
+  for (int row = first; row <= rows; ++row) {
+    int inRow = 0;
+    for (int column = 1; column <= columns; ++column) inRow += differs(model, {row, column});
+    cells += inRow;
+    rowsToChange += inRow > 0;
+  }
+  // A few blanks on one row cost no more as blanks or a line erase.
+  if (cells == 0 || (rowsToChange == 1 && cells <= 3)) return;
+  startDrawing();
+  moveTo({first, 1});
+  setAttribute(7);
+  out_ += "\x1b[J";
+  for (int row = first; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      shadow_[index({row, column})] = ShadowCell{' ', 7, true};
+    }
+  }
+}
+
+// The changed cells of one row as runs of text. A short stretch of unchanged
+// cells between two changes is written again when that is shorter than a
+// cursor move over it; a blank tail of the row is the terminal's line erase
+// (EL) when that is shorter than writing its blanks.
+void Painter::drawRow(const TextMemory& model, int row) {
+  const int columns = visibleColumns();
+  std::vector<bool> change(static_cast<std::size_t>(columns) + 2, false);
+  bool any = false;
+  for (int column = 1; column <= columns; ++column) {
+    change[static_cast<std::size_t>(column)] = differs(model, {row, column});
+    any = any || change[static_cast<std::size_t>(column)];
+  }
+  if (!any) return;
+
+  int tail = columns + 1;
+  while (tail > 1 && erasable(model, {row, tail - 1})) --tail;
+  int eraseFrom = 0;
+  {
+    int first = 0;
+    int last = 0;
+    for (int column = tail; column <= columns; ++column) {
+      if (!change[static_cast<std::size_t>(column)]) continue;
+      if (first == 0) first = column;
+      last = column;
+    }
+    if (first != 0 && last - first + 1 > 3) eraseFrom = first;
+  }
+  const int limit = eraseFrom != 0 ? eraseFrom - 1 : columns;
+
+  int column = 1;
+  while (column <= limit) {
+    if (!change[static_cast<std::size_t>(column)]) {
+      ++column;
+      continue;
+    }
+    const int start = column;
+    int end = column;
+    for (;;) {
+      int next = end + 1;
+      while (next <= limit && !change[static_cast<std::size_t>(next)]) ++next;
+      if (next > limit) break;
+      std::size_t gapBytes = 0;
+      bool gapFits = true;
+      const std::uint8_t attribute = model.at({row, end}).attribute;
+      for (int gap = end + 1; gap < next && gapFits; ++gap) {
+        const Cell& cell = model.at({row, gap});
+        gapFits = shadow_[index({row, gap})].known && cell.attribute == attribute;
+        gapBytes += glyphs_[cell.character].size();
+      }
+      if (!gapFits || gapBytes > cursorForward(next - end - 1).size()) break;
+      end = next;
+    }
+    startDrawing();
+    moveTo({row, start});
+    for (int cell = start; cell <= end; ++cell) writeCell(model, {row, cell});
+    column = end + 1;
+  }
+  if (eraseFrom != 0) eraseLineFrom({row, eraseFrom});
+}
+
+void Painter::writeCell(const TextMemory& model, CellPlace place) {
+  const Cell& cell = model.at(place);
+  setAttribute(cell.attribute);
+  out_ += glyphs_[cell.character];
+  shadow_[index(place)] = ShadowCell{cell.character, cell.attribute, true};
+  ++at_.column;
+  // After the terminal's last column the terminal waits to wrap; where its
+  // cursor then stands differs between terminals.
+  if (at_.column > terminal_.columns) columnKnown_ = false;
+}
+
+// EL from `place` to the end of the row, in the default colours.
+void Painter::eraseLineFrom(CellPlace place) {
+  startDrawing();
+  moveTo(place);
+  setAttribute(7);
+  out_ += "\x1b[K";
+  for (int column = place.column; column <= visibleColumns(); ++column) {
+    shadow_[index({place.row, column})] = ShadowCell{' ', 7, true};
+  }
+}
+
+// The cursor after the update: shown at its place with its shape (DECSCUSR,
+// blinking as the PC's cursor blinks), or hidden.
+void Painter::placeCursor(const CursorWish& cursor) {
+  if (!cursor.visible) {
+    startDrawing();
+    return;
+  }
+  const CellPlace place{std::clamp(cursor.place.row, 1, std::max(visibleRows(), 1)),
+                        std::clamp(cursor.place.column, 1, std::max(visibleColumns(), 1))};
+  moveTo(place);
+  if (!shapeKnown_ || shape_ != cursor.shape) {
+    const bool block = cursor.shape == CursorShape::block;
+    if (options_.cursorStyle == CursorStyle::linuxConsole) {
+      // The Linux console's own shapes: 2 underline, 4 the lower half.
+      out_ += block ? "\x1b[?4c" : "\x1b[?2c";
+    } else {
+      out_ += block ? "\x1b[1 q" : "\x1b[3 q";
+    }
+    shapeKnown_ = true;
+    shape_ = cursor.shape;
+  }
+  if (!visibleKnown_ || !visible_) {
+    out_ += sequence::showCursor;
+    visible_ = true;
+    visibleKnown_ = true;
+  }
+}
+
+std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
+  out_.clear();
+  out_.append(static_cast<std::size_t>(bells_), '\a');
+  bells_ = 0;
+  if (eraseAll_) {
+    startDrawing();
+    setAttribute(7);
+    out_ += "\x1b[H\x1b[J";
+    at_ = {1, 1};
+    rowKnown_ = true;
+    columnKnown_ = true;
+    std::fill(shadow_.begin(), shadow_.end(), ShadowCell{' ', 7, true});
+    eraseAll_ = false;
+  }
+  for (const PendingScroll& scroll : scrolls_) applyScroll(scroll);
+  scrolls_.clear();
+  eraseBelow(model);
+  for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row);
+  std::fill(damaged_.begin(), damaged_.end(), false);
+  placeCursor(cursor);
+  return std::move(out_);
+}
+
+}  // namespace platform::posix

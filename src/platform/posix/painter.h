@@ -1,0 +1,142 @@
+// The drawing of the text memory on a terminal. The painter keeps a shadow of
+// what the terminal shows and, at each update, produces the bytes that bring
+// the terminal from the shadow to the text memory: cursor moves, runs of
+// text, an attribute only when it changes, the terminal's erase for blank
+// tails, and the terminal's own scroll (inside a DECSTBM scroll region) for a
+// scroll of the text memory. It writes nothing itself; the platform sends the
+// bytes in one write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_memory.h"
+
+namespace platform::posix {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// How a terminal is told the cursor's shape: DECSCUSR, or the Linux
+// console's own CSI ? n c.
+enum class CursorStyle : std::uint8_t { decscusr, linuxConsole };
+
+struct PainterOptions {
+  bool utf8 = true;  // CP437 glyphs in UTF-8; otherwise ASCII with '?' for the rest
+  CursorStyle cursorStyle = CursorStyle::decscusr;
+};
+
+// What the terminal's cursor should show once the update is done.
+struct CursorWish {
+  CellPlace place;
+  bool visible = false;
+  CursorShape shape = CursorShape::underline;
+};
+
+class Painter {
+ public:
+  Painter(DisplaySize model, TerminalSize terminal, PainterOptions options = {});
+
+  // Notes of how the text memory changed since the last update; the platform
+  // makes them as it changes the text memory.
+  void touched(CellPlace at, int count);
+  void touchedRows(int top, int bottom);
+  // Rows top+1..bottom of the text memory moved up one row.
+  void scrolled(int top, int bottom);
+  void bell() { ++bells_; }
+
+  // The terminal's picture is lost (it was resized): the next update erases
+  // the whole terminal and draws the whole text memory again.
+  void forget(TerminalSize terminal);
+
+  // The bytes that make the terminal show `model` and `cursor`.
+  std::string update(const TextMemory& model, const CursorWish& cursor);
+
+  // Which terminal settings the updates so far have taken over.
+  bool scrollRegionChanged() const { return scrollRegionChanged_; }
+  bool cursorShapeChanged() const { return shapeKnown_; }
+  bool cursorHiddenOnce() const { return hiddenOnce_; }
+
+  // What the painter believes the terminal shows, for the tests.
+  struct ShadowCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 7;
+    bool known = false;
+  };
+  const ShadowCell& shadowAt(CellPlace place) const { return shadow_[index(place)]; }
+  TerminalSize terminalSize() const { return terminal_; }
+
+ private:
+  struct PendingScroll {
+    int top;
+    int bottom;
+    int count;
+  };
+
+  std::size_t index(CellPlace place) const {
+    return static_cast<std::size_t>((place.row - 1) * model_.width + (place.column - 1));
+  }
+  int visibleRows() const;
+  int visibleColumns() const;
+  bool blankSeven(const Cell& cell) const { return cell.character == ' ' && cell.attribute == 7; }
+  bool shadowBlankSeven(const ShadowCell& cell) const {
+    return cell.known && cell.character == ' ' && cell.attribute == 7;
+  }
+  bool differs(const TextMemory& model, CellPlace place) const;
+  bool erasable(const TextMemory& model, CellPlace place) const;
+
+  // Pieces of the update, each appending to `out_`.
+  void startDrawing();
+  void moveTo(CellPlace place);
+  void setAttribute(std::uint8_t attribute);
+  void setScrollRegion(int top, int bottom);
+  void applyScroll(const PendingScroll& scroll);
+  void eraseBelow(const TextMemory& model);
+  void drawRow(const TextMemory& model, int row);
+  void writeCell(const TextMemory& model, CellPlace place);
+  void eraseLineFrom(CellPlace place);
+  void placeCursor(const CursorWish& cursor);
+
+  DisplaySize model_;
+  TerminalSize terminal_;
+  PainterOptions options_;
+  std::array<std::string, 256> glyphs_;
+  std::vector<ShadowCell> shadow_;
+  std::vector<bool> damaged_;
+  std::vector<PendingScroll> scrolls_;
+  int bells_ = 0;
+  bool eraseAll_ = false;
+
+  // The terminal's state as the bytes sent so far left it.
+  CellPlace at_{1, 1};
+  bool rowKnown_ = false;
+  bool columnKnown_ = false;  // false also in the terminal's own pending wrap
+  int attribute_ = -1;        // -1: not known
+  int regionTop_ = 0;         // 0: not known
+  int regionBottom_ = 0;
+  bool visibleKnown_ = false;
+  bool visible_ = true;
+  bool shapeKnown_ = false;
+  CursorShape shape_ = CursorShape::underline;
+  bool scrollRegionChanged_ = false;
+  bool hiddenOnce_ = false;
+
+  std::string out_;
+};
+
+// The byte sequences the painter and the undo steps send, by name.
+namespace sequence {
+inline constexpr std::string_view hideCursor = "\x1b[?25l";         // DECTCEM off
+inline constexpr std::string_view showCursor = "\x1b[?25h";         // DECTCEM on
+inline constexpr std::string_view resetScrollRegion = "\x1b[r";     // DECSTBM, whole screen
+inline constexpr std::string_view defaultCursorShape = "\x1b[0 q";  // DECSCUSR 0
+inline constexpr std::string_view linuxDefaultCursor = "\x1b[?0c";
+}  // namespace sequence
+
+}  // namespace platform::posix

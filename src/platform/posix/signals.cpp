@@ -1,0 +1,209 @@
+#include "platform/posix/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace platform::posix {
+
+namespace {
+
+constexpr int handledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH};
+constexpr std::size_t giveBackCapacity = 512;
+
+// The state a signal handler must reach: the only mutable globals of the
+// program. Everything but the flags is written with the signals blocked.
+struct SignalState {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  char bytes[giveBackCapacity] = {};
+  std::size_t length = 0;
+  bool hasMode = false;
+  termios mode = {};
+  volatile sig_atomic_t cursorRow = 0;
+  volatile sig_atomic_t cursorColumn = 0;
+  volatile sig_atomic_t waitingForKey = 0;
+  volatile sig_atomic_t interrupted = 0;
+  volatile sig_atomic_t resized = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  bool installed = false;
+  struct sigaction previous[sizeof handledSignals / sizeof handledSignals[0]] = {};
+};
+
+SignalState signalState;
+
+void writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t put = write(fd, data, length);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    length -= static_cast<std::size_t>(put);
+  }
+}
+
+// Decimal digits of a small positive number, without the library.
+std::size_t putNumber(char* to, int value) {
+  char digits[12];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < sizeof digits);
+  for (std::size_t i = 0; i < count; ++i) to[i] = digits[count - 1 - i];
+  return count;
+}
+
+void wake() {
+  if (signalState.wakeWrite < 0) return;
+  const char byte = 1;
+  ssize_t ignored = write(signalState.wakeWrite, &byte, 1);
+  (void)ignored;  // a full pipe already wakes the wait
+}
+
+// The give-back of a handler: the prepared bytes, CUP to the model's cursor,
+// then the terminal mode. Only async-signal-safe calls.
+void giveBackFromHandler() {
+  if (signalState.armed == 0) return;
+  signalState.armed = 0;
+  if (signalState.fd < 0) return;
+  writeAll(signalState.fd, signalState.bytes, signalState.length);
+  const int row = signalState.cursorRow;
+  const int column = signalState.cursorColumn;
+  if (row > 0 && column > 0) {
+    char place[32] = {'\x1b', '['};
+    std::size_t length = 2;
+    length += putNumber(place + length, row);
+    place[length++] = ';';
+    length += putNumber(place + length, column);
+    place[length++] = 'H';
+    writeAll(signalState.fd, place, length);
+  }
+  if (signalState.hasMode) {
+    while (tcsetattr(signalState.fd, TCSANOW, &signalState.mode) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void onSignal(int number) {
+  const int savedErrno = errno;
+  if (number == SIGWINCH) {
+    signalState.resized = 1;
+    wake();
+  } else if (number == SIGINT && signalState.waitingForKey != 0) {
+    signalState.interrupted = 1;
+    wake();
+  } else {
+    // The run ends: give the terminal back, then end by this same signal
+    // with its default action, as if the handler had never been there.
+    giveBackFromHandler();
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    raise(number);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  }
+  errno = savedErrno;
+}
+
+// Runs `change` with the handled signals blocked, so that a handler never
+// sees a half-written give-back.
+template <typename Change>
+void withSignalsBlocked(Change change) {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  for (int number : handledSignals) sigaddset(&block, number);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  change();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+  if (signalState.installed) return;
+  if (signalState.wakeRead < 0) {
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+      signalState.wakeRead = ends[0];
+      signalState.wakeWrite = ends[1];
+    }
+  }
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (int number : handledSignals) sigaddset(&action.sa_mask, number);
+  action.sa_flags = SA_RESTART;
+  std::size_t i = 0;
+  for (int number : handledSignals) sigaction(number, &action, &signalState.previous[i++]);
+  signalState.installed = true;
+}
+
+void releaseSignalHandlers() {
+  if (!signalState.installed) return;
+  std::size_t i = 0;
+  for (int number : handledSignals) sigaction(number, &signalState.previous[i++], nullptr);
+  signalState.installed = false;
+}
+
+void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode) {
+  withSignalsBlocked([&] {
+    signalState.fd = fd;
+    signalState.length = std::min(bytes.size(), giveBackCapacity);
+    std::memcpy(signalState.bytes, bytes.data(), signalState.length);
+    signalState.hasMode = mode != nullptr;
+    if (mode != nullptr) signalState.mode = *mode;
+    signalState.armed = (signalState.length > 0 || signalState.hasMode) ? 1 : 0;
+  });
+}
+
+void disarmSignalGiveBack() {
+  signalState.armed = 0;
+}
+
+void noteCursorForSignalGiveBack(CellPlace place) {
+  signalState.cursorRow = place.row;
+  signalState.cursorColumn = place.column;
+}
+
+void setWaitingForKey(bool waiting) {
+  signalState.waitingForKey = waiting ? 1 : 0;
+}
+
+int signalWakeFd() {
+  return signalState.wakeRead;
+}
+
+bool signalNoted() {
+  return signalState.interrupted != 0 || signalState.resized != 0;
+}
+
+SignalNotes takeSignalNotes() {
+  if (signalState.wakeRead >= 0) {
+    char drain[64];
+    while (read(signalState.wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  SignalNotes notes;
+  if (signalState.interrupted != 0) {
+    signalState.interrupted = 0;
+    notes.interrupted = true;
+  }
+  if (signalState.resized != 0) {
+    signalState.resized = 0;
+    notes.resized = true;
+  }
+  return notes;
+}
+
+}  // namespace platform::posix

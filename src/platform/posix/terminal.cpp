@@ -1,0 +1,210 @@
+#include "platform/posix/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "platform/posix/signals.h"
+#include "platform/posix/undo_stack.h"
+
+namespace platform::posix {
+
+termios rawInputMode(const termios& found) {
+  termios raw = found;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK    // a break condition arrives, not ignored...
+                                        | BRKINT  // ...and raises no SIGINT
+                                        | PARMRK  // no marks before bytes with parity errors
+                                        | INPCK   // no parity check on input
+                                        | ISTRIP  // all 8 bits of every byte (UTF-8, Alt forms)
+                                        | INLCR   // NL stays NL
+                                        | IGNCR   // CR is not dropped
+                                        | ICRNL   // CR stays CR: Enter is 13, Ctrl+J is 10
+                                        | IXON    // Ctrl+S and Ctrl+Q are characters...
+                                        | IXOFF   // ...and the terminal is never sent them
+                                        | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // every byte written reaches the terminal as
+                                                 // it is: LF is a line feed, never CR LF
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);  // no parity bit...
+  raw.c_cflag |= CS8;                                     // ...and eight data bits
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO              // typed keys are not echoed
+                                        | ECHONL          // not even NL
+                                        | ICANON          // bytes arrive as typed, not by lines
+                                        | ISIG            // Ctrl+C, Ctrl+Z and Ctrl+\ are keys
+                                        | IEXTEN);        // Ctrl+V and Ctrl+O are keys too
+  raw.c_cc[VMIN] = 1;   // a read returns as soon as one byte is there...
+  raw.c_cc[VTIME] = 0;  // ...with no timer (the waits use poll)
+  return raw;
+}
+
+std::optional<DisplaySize> displaySizeFor(TerminalSize terminal) {
+  if (terminal.columns < 40 || terminal.rows < 5) return std::nullopt;
+  DisplaySize size;
+  size.width = terminal.columns >= 80 ? 80 : 40;
+  if (terminal.rows >= 50) {
+    size.height = 50;
+  } else if (terminal.rows >= 43) {
+    size.height = 43;
+  } else if (terminal.rows >= 25) {
+    size.height = 25;
+  } else {
+    size.height = terminal.rows;
+  }
+  return size;
+}
+
+std::optional<std::string> refusalFor(std::string_view term, TerminalSize terminal) {
+  if (term.empty() || term == "dumb") {
+    return "mirvaket-quiz: this terminal cannot place the cursor (TERM is " +
+           (term.empty() ? std::string("not set") : "\"" + std::string(term) + "\"") +
+           "); run it in a terminal such as xterm, or redirect both its input and its output";
+  }
+  if (!displaySizeFor(terminal)) {
+    return "mirvaket-quiz: the terminal has " + std::to_string(terminal.columns) + " columns and " +
+           std::to_string(terminal.rows) + " rows; the quiz needs at least 40 columns and 5 rows";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> environmentValue(const std::vector<std::string>& environment,
+                                            std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == '=') {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+bool localeIsUtf8(const std::vector<std::string>& environment) {
+  for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::optional<std::string> value = environmentValue(environment, name);
+    if (!value || value->empty()) continue;
+    std::string lower;
+    for (char c : *value) {
+      if (c != '-') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+Terminal::Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite)
+    : readFd_(readFd), ownsRead_(ownsRead), writeFd_(writeFd), ownsWrite_(ownsWrite) {}
+
+Terminal::~Terminal() {
+  if (ownsRead_) close(readFd_);
+  if (ownsWrite_) close(writeFd_);
+}
+
+namespace {
+
+// Another descriptor on the terminal that `fd` is, opened for `flags`.
+int openSameTerminal(int fd, int flags) {
+  const char* names[] = {ttyname(fd), "/dev/tty"};
+  for (const char* name : names) {
+    if (name == nullptr) continue;
+    int opened;
+    do {
+      opened = open(name, flags | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0) return opened;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// When only one of the streams is the terminal, the other direction is
+// opened on that same terminal: the screen is the terminal that one of the
+// streams is.
+std::unique_ptr<Terminal> Terminal::openStandard() {
+  const bool input = isatty(STDIN_FILENO) == 1;
+  const bool output = isatty(STDOUT_FILENO) == 1;
+  if (input && output) return std::make_unique<Terminal>(STDIN_FILENO, false, STDOUT_FILENO, false);
+  if (input) {
+    int writeFd = openSameTerminal(STDIN_FILENO, O_WRONLY);
+    if (writeFd < 0) return std::make_unique<Terminal>(STDIN_FILENO, false, STDIN_FILENO, false);
+    return std::make_unique<Terminal>(STDIN_FILENO, false, writeFd, true);
+  }
+  if (output) {
+    int readFd = openSameTerminal(STDOUT_FILENO, O_RDONLY);
+    if (readFd < 0) return std::make_unique<Terminal>(STDOUT_FILENO, false, STDOUT_FILENO, false);
+    return std::make_unique<Terminal>(readFd, true, STDOUT_FILENO, false);
+  }
+  return nullptr;
+}
+
+TerminalSize Terminal::size(const std::vector<std::string>& environment) const {
+  winsize window = {};
+  for (int fd : {writeFd_, readFd_}) {
+    if (ioctl(fd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+      return {window.ws_col, window.ws_row};
+    }
+  }
+  auto number = [&](std::string_view name, int fallback) {
+    std::optional<std::string> value = environmentValue(environment, name);
+    if (!value) return fallback;
+    try {
+      int parsed = std::stoi(*value);
+      return parsed > 0 ? parsed : fallback;
+    } catch (...) {
+      return fallback;
+    }
+  };
+  return {number("COLUMNS", 80), number("LINES", 24)};
+}
+
+std::optional<termios> Terminal::mode() const {
+  termios found = {};
+  if (tcgetattr(readFd_, &found) == 0) return found;
+  if (tcgetattr(writeFd_, &found) == 0) return found;
+  return std::nullopt;
+}
+
+bool Terminal::setMode(const termios& mode) const {
+  for (int fd : {readFd_, writeFd_}) {
+    int result;
+    do {
+      result = tcsetattr(fd, TCSADRAIN, &mode);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) return true;
+  }
+  return false;
+}
+
+Terminal::Input Terminal::read(std::span<std::uint8_t> into, int timeoutMs) const {
+  Input input;
+  pollfd watched[2] = {{readFd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+  int ready = poll(watched, count, timeoutMs);
+  if (ready < 0) {
+    // A signal interrupted the wait; its handler has noted it.
+    input.signal = errno == EINTR;
+    return input;
+  }
+  if (ready == 0) return input;
+  if (count == 2 && (watched[1].revents & POLLIN) != 0) input.signal = true;
+  if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return input;
+  ssize_t got;
+  do {
+    got = ::read(readFd_, into.data(), into.size());
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    input.count = static_cast<std::size_t>(got);
+  } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    input.hungUp = true;
+  }
+  return input;
+}
+
+void Terminal::write(std::string_view bytes) const {
+  writeFully(writeFd_, bytes);
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,85 @@
+// The terminal device behind the standard streams: which file descriptors
+// reach it, its mode, its size, and reading from it while watching for
+// signals. The rules that decide from the terminal what the display is
+// (its size, whether it can be used at all) are plain functions here.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/painter.h"
+
+namespace platform::posix {
+
+// Raw input: every key reaches the program as the bytes the terminal sends,
+// nothing is echoed, and the bytes the program writes reach the terminal
+// unchanged.
+termios rawInputMode(const termios& found);
+
+// The display a terminal of this size gets: 80 columns from 80 on, 40 from
+// 40 to 79; 50, 43 or 25 rows, the most that fit, or the terminal's own rows
+// below 25. None for fewer than 40 columns or 5 rows.
+std::optional<DisplaySize> displaySizeFor(TerminalSize terminal);
+
+// The one line that refuses a terminal, or none when it can be used: a
+// terminal that cannot place the cursor (TERM unset or "dumb"), or one too
+// small for the display.
+std::optional<std::string> refusalFor(std::string_view term, TerminalSize terminal);
+
+// The value of `name` among environment strings "NAME=value", or none.
+std::optional<std::string> environmentValue(const std::vector<std::string>& environment,
+                                            std::string_view name);
+// Whether the locale's character set is UTF-8: the first set of LC_ALL,
+// LC_CTYPE and LANG names it.
+bool localeIsUtf8(const std::vector<std::string>& environment);
+
+class Terminal {
+ public:
+  // `readFd` and `writeFd` reach the same terminal; the ones marked owned
+  // were opened for the run and are closed with it.
+  Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Opens the terminal of the standard streams: the one that is a terminal,
+  // or both. None when neither is.
+  static std::unique_ptr<Terminal> openStandard();
+
+  int readFd() const { return readFd_; }
+  int writeFd() const { return writeFd_; }
+
+  // The size by TIOCGWINSZ; a terminal that reports none is taken from
+  // COLUMNS and LINES, else as 80 x 24.
+  TerminalSize size(const std::vector<std::string>& environment) const;
+
+  std::optional<termios> mode() const;
+  bool setMode(const termios& mode) const;
+
+  // Waits up to `timeoutMs` (-1: as long as it takes) for bytes or a signal.
+  struct Input {
+    std::size_t count = 0;  // bytes read into the buffer
+    bool signal = false;    // a signal handler woke the wait
+    bool hungUp = false;    // the terminal is gone: end of input or an error
+  };
+  Input read(std::span<std::uint8_t> into, int timeoutMs) const;
+
+  // All of `bytes` in one write().
+  void write(std::string_view bytes) const;
+
+ private:
+  int readFd_;
+  bool ownsRead_;
+  int writeFd_;
+  bool ownsWrite_;
+};
+
+}  // namespace platform::posix

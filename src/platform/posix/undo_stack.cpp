@@ -1,0 +1,63 @@
+#include "platform/posix/undo_stack.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/signals.h"
+
+namespace platform::posix {
+
+void writeFully(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t put = write(fd, data, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}
+
+void UndoStack::pushMode(const termios& mode) {
+  steps_.push_back({{}, mode});
+  arm();
+}
+
+void UndoStack::pushBytes(std::string_view bytes) {
+  steps_.push_back({std::string(bytes), std::nullopt});
+  arm();
+}
+
+std::string UndoStack::undoBytes() const {
+  std::string bytes;
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) bytes += step->bytes;
+  return bytes;
+}
+
+// The signal-safe form: all undo bytes, and the first mode pushed (the one
+// found at start-up), which is the one to be left behind.
+void UndoStack::arm() const {
+  const termios* mode = nullptr;
+  for (const Step& step : steps_) {
+    if (step.mode) {
+      mode = &*step.mode;
+      break;
+    }
+  }
+  armSignalGiveBack(fd_, undoBytes(), mode);
+}
+
+void UndoStack::run(std::string_view then) {
+  disarmSignalGiveBack();
+  writeFully(fd_, undoBytes() + std::string(then));
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+    if (!step->mode) continue;
+    while (tcsetattr(fd_, TCSADRAIN, &*step->mode) < 0 && errno == EINTR) {
+    }
+  }
+  steps_.clear();
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,52 @@
+// Every terminal setting that the run takes over pushes its undo here as it
+// is taken; at the end the steps run in reverse. Each push also prepares the
+// signal-safe form of the whole stack, so that a signal that ends the run
+// gives back exactly what was taken so far.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::posix {
+
+class UndoStack {
+ public:
+  explicit UndoStack(int fd) : fd_(fd) {}
+
+  // The terminal mode found before raw input was switched on.
+  void pushMode(const termios& mode);
+  // The bytes that undo a setting of the terminal (a scroll region, the
+  // cursor's visibility or shape, a keyboard mode).
+  void pushBytes(std::string_view bytes);
+
+  // The bytes of every step, the last pushed first.
+  std::string undoBytes() const;
+
+  // Gives everything back: the undo bytes followed by `then` in one write,
+  // then the mode. The stack is empty afterwards and the signal-safe form
+  // disarmed.
+  void run(std::string_view then);
+
+  bool empty() const { return steps_.empty(); }
+
+ private:
+  struct Step {
+    std::string bytes;
+    std::optional<termios> mode;
+  };
+  void arm() const;
+
+  int fd_;
+  std::vector<Step> steps_;
+};
+
+// Writes all of `bytes` to `fd` in as few write() calls as the kernel takes
+// (one, unless it takes part), retrying on EINTR. Failures are dropped: the
+// terminal may be gone.
+void writeFully(int fd, std::string_view bytes);
+
+}  // namespace platform::posix

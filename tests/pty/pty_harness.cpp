@@ -1,0 +1,319 @@
+#include "pty/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+namespace pty_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t put = write(fd, data, length);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    length -= static_cast<std::size_t>(put);
+  }
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+// The emulator's callbacks: its answers to the program's questions go back
+// to the program; cursor properties and the bell are recorded.
+struct EmulatorCallbacks {
+  static void answer(const char* bytes, std::size_t length, void* user) {
+    auto* self = static_cast<PtyTerminal*>(user);
+    writeAll(self->master_, bytes, length);
+  }
+  static int termProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<PtyTerminal*>(user);
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE: self->cursor_.visible = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE: self->cursor_.shape = value->number; break;
+      case VTERM_PROP_CURSORBLINK: self->cursor_.blink = value->boolean != 0; break;
+      default: break;
+    }
+    return 1;
+  }
+  static int bell(void* user) {
+    ++static_cast<PtyTerminal*>(user)->bells_;
+    return 1;
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks screenCallbacks = {
+    nullptr,                       // damage
+    nullptr,                       // moverect
+    nullptr,                       // movecursor
+    &EmulatorCallbacks::termProp,  // settermprop
+    &EmulatorCallbacks::bell,      // bell
+    nullptr,                       // resize
+    nullptr,                       // sb_pushline
+    nullptr,                       // sb_popline
+};
+
+}  // namespace
+
+std::vector<std::string> standardEnvironment() {
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+}
+
+PtyTerminal::PtyTerminal(TerminalOptions options) : options_(options) {
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(options_.rows);
+  size.ws_col = static_cast<unsigned short>(options_.columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (options_.rawMode) {
+    termios mode = {};
+    tcgetattr(slave_, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave_, TCSANOW, &mode);
+  }
+  vterm_ = vterm_new(options_.rows, options_.columns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &EmulatorCallbacks::answer, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+// The child becomes a session leader with the slave as its controlling
+// terminal, as a shell in a terminal window starts a program.
+void PtyTerminal::start(const Launch& launch) {
+  std::vector<std::string> environment =
+      launch.environment.empty() ? standardEnvironment() : launch.environment;
+  std::vector<char*> argv;
+  for (const std::string& argument : launch.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  exited_ = false;
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    dup2(slave_, STDERR_FILENO);
+    if (!launch.inputFile.empty()) {
+      int fd = open(launch.inputFile.c_str(), O_RDONLY);
+      if (fd >= 0) dup2(fd, STDIN_FILENO);
+    }
+    if (!launch.outputFile.empty()) {
+      int fd = open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, STDOUT_FILENO);
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+void PtyTerminal::type(std::string_view bytes) {
+  writeAll(master_, bytes.data(), bytes.size());
+}
+
+// The emulator gets the bytes in order; a kitty keyboard query is answered
+// right where it stands, before the emulator answers what follows it.
+void PtyTerminal::feed(std::string_view bytes) {
+  output_.append(bytes);
+  static constexpr std::string_view kittyQuery = "\x1b[?u";
+  std::size_t from = 0;
+  if (options_.kittyKeyboard) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      kittyScan_.push_back(bytes[i]);
+      if (kittyScan_.size() > kittyQuery.size()) kittyScan_.erase(0, 1);
+      if (kittyScan_ == kittyQuery) {
+        vterm_input_write(vterm_, bytes.data() + from, i + 1 - from);
+        from = i + 1;
+        type("\x1b[?0u");
+      }
+    }
+  }
+  if (from < bytes.size()) vterm_input_write(vterm_, bytes.data() + from, bytes.size() - from);
+  vterm_screen_flush_damage(screen_);
+}
+
+std::size_t PtyTerminal::pump(int timeoutMs) {
+  std::size_t total = 0;
+  pollfd watched = {master_, POLLIN, 0};
+  int ready = poll(&watched, 1, timeoutMs);
+  if (ready <= 0) return 0;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    feed({buffer, static_cast<std::size_t>(got)});
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+bool PtyTerminal::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pump(static_cast<int>(std::min<long long>(left, 20)));
+    if (!exited_ && pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        waitStatus_ = status;
+        while (pump(0) > 0) {
+        }
+      }
+    }
+  }
+}
+
+bool PtyTerminal::waitForText(std::string_view text, int timeoutMs) {
+  return waitUntil([&] { return screenContains(text); }, timeoutMs);
+}
+
+void PtyTerminal::settle(int quietMs) {
+  for (;;) {
+    if (pump(quietMs) == 0) return;
+  }
+}
+
+bool PtyTerminal::waitForExit(int timeoutMs) {
+  return waitUntil([&] { return exited_; }, timeoutMs);
+}
+
+std::string PtyTerminal::row(int row) const {
+  std::string text;
+  for (int column = 0; column < options_.columns; ++column) {
+    VTermScreenCell cell = {};
+    vterm_screen_get_cell(screen_, {row - 1, column}, &cell);
+    appendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+    if (cell.width > 1) column += cell.width - 1;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<std::string> PtyTerminal::rows() const {
+  std::vector<std::string> all;
+  for (int r = 1; r <= options_.rows; ++r) all.push_back(row(r));
+  return all;
+}
+
+bool PtyTerminal::screenContains(std::string_view text) const {
+  for (int r = 1; r <= options_.rows; ++r) {
+    if (row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+Cursor PtyTerminal::cursor() const {
+  VTermPos place = {};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &place);
+  Cursor c = cursor_;
+  c.row = place.row + 1;
+  c.column = place.col + 1;
+  return c;
+}
+
+char32_t PtyTerminal::cellCharacter(int row, int column) const {
+  VTermScreenCell cell = {};
+  vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+  return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+bool PtyTerminal::cellHasDefaultColours(int row, int column) const {
+  VTermScreenCell cell = {};
+  vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+  return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
+// The kernel tells the foreground process group with SIGWINCH.
+void PtyTerminal::resize(int rows, int columns) {
+  options_.rows = rows;
+  options_.columns = columns;
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  vterm_set_size(vterm_, rows, columns);
+  vterm_screen_flush_damage(screen_);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyTerminal::scribble(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void PtyTerminal::signal(int number) {
+  if (pid_ > 0) kill(pid_, number);
+}
+
+termios PtyTerminal::slaveMode() const {
+  termios mode = {};
+  tcgetattr(slave_, &mode);
+  return mode;
+}
+
+bool sameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace pty_test

@@ -1,0 +1,125 @@
+// A pseudo-terminal with a real terminal emulator (libvterm) on its master
+// side: a program runs on the slave side as it would in a terminal window,
+// and the test reads what it drew (rows, cursor, cursor shape) from the
+// emulator, types keys, resizes the window and sends signals.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pty_test {
+
+struct TerminalOptions {
+  int rows = 25;
+  int columns = 80;
+  // Answer the kitty keyboard protocol's query (CSI ? u) as kitty does.
+  bool kittyKeyboard = false;
+  // Set the slave side to raw mode before the program starts (for `cat`).
+  bool rawMode = false;
+};
+
+// How a program is started on the terminal.
+struct Launch {
+  std::vector<std::string> arguments;    // the program first
+  std::vector<std::string> environment;  // empty: standardEnvironment()
+  std::string inputFile;                 // standard input from this file instead
+  std::string outputFile;                // standard output to this file instead
+};
+
+// TERM=xterm-256color and a UTF-8 locale.
+std::vector<std::string> standardEnvironment();
+
+struct Cursor {
+  int row = 1;  // from 1
+  int column = 1;
+  bool visible = true;
+  int shape = 1;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar
+  bool blink = true;
+};
+
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(TerminalOptions options = {});
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Starts a program; a later start on the same terminal, after the first
+  // program ended, is allowed.
+  void start(const Launch& launch);
+
+  void type(std::string_view bytes);
+  // Reads and emulates what the program writes until `done` holds; false
+  // when `timeoutMs` passed first.
+  bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  // Until `text` shows on some row.
+  bool waitForText(std::string_view text, int timeoutMs = 5000);
+  // Until the program has written nothing for `quietMs`.
+  void settle(int quietMs = 100);
+  // Until the program ends; false on timeout. Its output is read to the end.
+  bool waitForExit(int timeoutMs = 5000);
+  bool exited() const { return exited_; }
+  int waitStatus() const { return waitStatus_; }
+
+  // What the emulator shows: a row's text in UTF-8 (rows from 1), without
+  // trailing blanks, and the cursor.
+  std::string row(int row) const;
+  std::vector<std::string> rows() const;
+  bool screenContains(std::string_view text) const;
+  Cursor cursor() const;
+  int bells() const { return bells_; }
+  // The character code points of one cell, and whether its colours are the
+  // terminal's defaults.
+  char32_t cellCharacter(int row, int column) const;
+  bool cellHasDefaultColours(int row, int column) const;
+
+  // Everything the program wrote, and how much of it so far.
+  const std::string& output() const { return output_; }
+  std::size_t outputSize() const { return output_.size(); }
+
+  void resize(int rows, int columns);
+  // Bytes the emulator takes as if the terminal did something on its own
+  // (they are not the program's output).
+  void scribble(std::string_view bytes);
+  void signal(int number);
+  pid_t pid() const { return pid_; }
+  // The slave side's terminal mode, as `stty -g` would show it.
+  termios slaveMode() const;
+  int masterFd() const { return master_; }
+  int rowsCount() const { return options_.rows; }
+  int columnsCount() const { return options_.columns; }
+
+  // Reads what is there without waiting; returns the bytes read.
+  std::size_t pump(int timeoutMs = 0);
+
+ private:
+  friend struct EmulatorCallbacks;
+  void feed(std::string_view bytes);
+
+  TerminalOptions options_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int waitStatus_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+  std::string kittyScan_;
+  Cursor cursor_;
+  int bells_ = 0;
+};
+
+// Whether two terminal modes are the same in every field `stty -g` shows.
+bool sameMode(const termios& a, const termios& b);
+
+}  // namespace pty_test

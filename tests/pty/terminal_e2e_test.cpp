@@ -1,0 +1,343 @@
+// The real binary on a pseudo-terminal, read back through libvterm: what the
+// quiz draws, how typing echoes, the scroll, the end, the signals, a resize
+// and the kitty keyboard protocol.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "pty/pty_harness.h"
+
+namespace {
+
+using pty_test::Launch;
+using pty_test::PtyTerminal;
+using pty_test::TerminalOptions;
+
+constexpr const char* binary = MVQ_BINARY;
+
+// The rows of the first screen, as the quiz draws them.
+const char* const firstQuestion = "1. Which planet of the solar system is known as the Red Planet?";
+const char* const firstChoices = "[A] Venus [B] Jupiter [C] Mars";
+const std::string answers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+
+constexpr int underlineShape = 2;  // VTERM_PROP_CURSORSHAPE_UNDERLINE
+constexpr int blockShape = 1;
+
+std::string repeat(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
+class QuizOnTerminal : public ::testing::Test {
+ protected:
+  void startQuiz(TerminalOptions options = {}, Launch launch = {}) {
+    terminal_ = std::make_unique<PtyTerminal>(options);
+    before_ = terminal_->slaveMode();
+    launch.arguments = {binary};
+    terminal_->start(launch);
+  }
+  PtyTerminal& t() { return *terminal_; }
+
+  // Waits for the prompt of a reply: the cursor shown right after "? ".
+  bool waitForPrompt(int row) {
+    return t().waitUntil([&] {
+      const pty_test::Cursor c = t().cursor();
+      return c.visible && c.row == row && c.column == 3 && t().row(row) == "?";
+    });
+  }
+  bool waitForCursor(int row, int column) {
+    return t().waitUntil([&] {
+      const pty_test::Cursor c = t().cursor();
+      return c.visible && c.row == row && c.column == column;
+    });
+  }
+
+  void expectModeGivenBack() {
+    EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()))
+        << "the terminal mode after the run differs from before it";
+  }
+
+  std::unique_ptr<PtyTerminal> terminal_;
+  termios before_ = {};
+};
+
+// --- The first screen, typing and the line's wrap, at 80 x 25 and 80 x 24 ---
+
+class QuizAtSize : public QuizOnTerminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuizAtSize, FirstScreenShowsTitleQuestionChoicesAndPrompt) {
+  startQuiz({.rows = GetParam(), .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(1), "Mirvaket Quiz");
+  EXPECT_EQ(t().row(2), "");
+  EXPECT_EQ(t().row(3), firstQuestion);
+  EXPECT_EQ(t().row(4), "");
+  EXPECT_EQ(t().row(5), firstChoices);
+  for (int row = 7; row <= GetParam(); ++row) EXPECT_EQ(t().row(row), "") << "row " << row;
+  const pty_test::Cursor c = t().cursor();
+  EXPECT_EQ(c.shape, underlineShape);
+  EXPECT_TRUE(t().cellHasDefaultColours(1, 1));
+  // The normal screen: the program never switches to the alternate one.
+  EXPECT_EQ(t().output().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(t().output().find("\x1b[?47h"), std::string::npos);
+}
+
+TEST_P(QuizAtSize, TypedKeysEchoAndControlCodesShowAsGlyphs) {
+  startQuiz({.rows = GetParam(), .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("abc");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  EXPECT_EQ(t().row(6), "? abc");
+  // Ctrl+A is a character: the glyph of code 1, never the raw byte.
+  t().type("\x01");
+  ASSERT_TRUE(waitForCursor(6, 7));
+  EXPECT_EQ(t().row(6), "? abc\u263A");
+  // Backspace takes it away again; Ins switches to the block cursor.
+  t().type("\x7f");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  EXPECT_EQ(t().row(6), "? abc");
+  t().type("\x1b[2~");
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().shape == blockShape; }));
+}
+
+TEST_P(QuizAtSize, LineReachingColumn80PutsCursorAtColumn1OfNextRow) {
+  startQuiz({.rows = GetParam(), .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type(repeat('x', 78));
+  ASSERT_TRUE(waitForCursor(7, 1)) << t().cursor().row << "," << t().cursor().column;
+  EXPECT_EQ(t().row(6), "? " + repeat('x', 78));
+  EXPECT_EQ(t().row(7), "");
+  t().type("y");
+  ASSERT_TRUE(waitForCursor(7, 2));
+  EXPECT_EQ(t().row(7), "y");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, QuizAtSize, ::testing::Values(25, 24),
+                         [](const auto& testInfo) {
+                           return "Rows" + std::to_string(testInfo.param);
+                         });
+
+// --- The scroll of the text area ---
+
+// Questions take five rows each from row 2 on; the fifth question's rows
+// scroll the text area. The key line, switched on with Ctrl+T, stands on the
+// bottom row, which the scroll never moves.
+TEST_F(QuizOnTerminal, ScrollMovesTextAreaAndLeavesBottomRow) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("\x14");  // Ctrl+T: the key line on row 25
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(25).rfind("1", 0) == 0; }));
+  const std::string keyLine = t().row(25);
+  EXPECT_THAT(keyLine, ::testing::StartsWith("1       2       3"));
+  for (int q = 0; q < 3; ++q) {
+    t().type(answers[q] + "\r");
+    ASSERT_TRUE(waitForPrompt(11 + 5 * q)) << q;
+  }
+  // The fifth question's five rows need two rows more than the text area has.
+  const std::size_t before = t().outputSize();
+  t().type(answers[3] + "\r");
+  ASSERT_TRUE(waitForPrompt(24)) << ::testing::PrintToString(t().rows());
+  // "Mirvaket Quiz" and the empty row below it went up and away.
+  EXPECT_EQ(t().row(1), firstQuestion);
+  EXPECT_EQ(t().row(2), "");
+  EXPECT_THAT(t().row(21), ::testing::StartsWith("5. At what temperature"));
+  EXPECT_EQ(t().row(25), keyLine);
+  // A scroll inside the region of rows 1 to 24, not a redraw of the area.
+  const std::string scrollBytes = t().output().substr(before);
+  EXPECT_NE(scrollBytes.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_LT(scrollBytes.size(), 400u) << "the scroll redrew the text area";
+}
+
+// --- The end of a run ---
+
+TEST_F(QuizOnTerminal, NormalEndLeavesLastScreenAndGivesTerminalBack) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  for (const std::string& answer : answers) {
+    t().type(answer + "\r");
+    t().waitUntil([&] { return t().cursor().visible && t().cursor().column == 3; });
+  }
+  ASSERT_TRUE(t().waitForText("Code: kavro"));
+  t().type("bye\r");
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  // What the quiz drew stays; the cursor stands below the last reply.
+  int scoreRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (t().row(row) == "Score:  10 /10") scoreRow = row;
+  }
+  ASSERT_NE(scoreRow, 0) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(scoreRow + 1), "Thank you for playing our little game! :)");
+  EXPECT_EQ(t().row(scoreRow + 4), "? bye");
+  const pty_test::Cursor c = t().cursor();
+  EXPECT_EQ(c.row, scoreRow + 5);
+  EXPECT_EQ(c.column, 1);
+  EXPECT_TRUE(c.visible);
+  expectModeGivenBack();
+  // No scroll region is left behind: the last DECSTBM written resets it.
+  EXPECT_NE(t().output().rfind("\x1b[r"), std::string::npos);
+  EXPECT_GT(t().output().rfind("\x1b[r"), t().output().rfind("\x1b[1;24r"));
+}
+
+class QuizEndedBySignal : public QuizOnTerminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuizEndedBySignal, GivesTerminalBackThenEndsBySameSignal) {
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = true});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("ab");
+  ASSERT_TRUE(waitForCursor(6, 5));
+  const std::size_t before = t().outputSize();
+  t().signal(GetParam());
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
+  EXPECT_EQ(WTERMSIG(t().waitStatus()), GetParam());
+  expectModeGivenBack();
+  const std::string end = t().output().substr(before);
+  EXPECT_NE(end.find("\x1b[<u"), std::string::npos) << "kitty keyboard mode left on";
+  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "cursor shape not given back";
+  EXPECT_TRUE(t().cursor().visible);
+  EXPECT_EQ(t().row(6), "? ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuizEndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param == SIGTERM  ? "Term"
+                                              : testInfo.param == SIGHUP ? "Hup"
+                                                                         : "Quit");
+                         });
+
+// --- A resize: the whole model drawn again, the model keeping its size ---
+
+TEST_F(QuizOnTerminal, ResizeDrawsWholeModelAgain) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("abc");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  const std::vector<std::string> shown = t().rows();
+  t().resize(30, 100);
+  // A terminal may lose its picture when resized; this one loses all of it.
+  t().scribble("\x1b[H\x1b[2J");
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(1) == "Mirvaket Quiz"; }));
+  ASSERT_TRUE(waitForCursor(6, 6));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(t().row(row), shown[row - 1]) << "row " << row;
+  // Typing goes on in the model of 80 columns.
+  t().type(repeat('z', 75));
+  ASSERT_TRUE(waitForCursor(7, 1));
+}
+
+// --- The kitty keyboard protocol ---
+
+TEST_F(QuizOnTerminal, KittyTerminalGetsDisambiguateModeAndEscIsImmediate) {
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = true});
+  ASSERT_TRUE(waitForPrompt(6));
+  EXPECT_NE(t().output().find("\x1b[>1u"), std::string::npos);
+  t().type("abc");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  t().type("\x1b[27u");  // Esc, as the protocol sends it
+  ASSERT_TRUE(waitForCursor(6, 3));
+  EXPECT_EQ(t().row(6), "?");
+}
+
+TEST_F(QuizOnTerminal, TerminalWithoutKittyKeepsLegacyKeysAndLoneEscIsEsc) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  EXPECT_EQ(t().output().find("\x1b[>1u"), std::string::npos);
+  t().type("abc");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  t().type("\x1b");
+  ASSERT_TRUE(waitForCursor(6, 3));
+  EXPECT_EQ(t().row(6), "?");
+}
+
+// --- Terminals that are refused, and runs that touch no terminal ---
+
+struct Refused {
+  const char* name;
+  int rows;
+  int columns;
+  const char* term;
+  const char* says;
+};
+
+class RefusedTerminal : public QuizOnTerminal, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedTerminal, OneLineAndStatusZeroAndModeUntouched) {
+  const Refused& r = GetParam();
+  Launch launch;
+  launch.environment = {"LANG=C.UTF-8"};
+  if (*r.term != 0) launch.environment.push_back(std::string("TERM=") + r.term);
+  startQuiz({.rows = r.rows, .columns = r.columns}, launch);
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  EXPECT_THAT(t().output(), ::testing::HasSubstr(r.says));
+  EXPECT_EQ(std::count(t().output().begin(), t().output().end(), '\n'), 1) << t().output();
+  expectModeGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RefusedTerminal,
+    ::testing::Values(Refused{"Narrow", 25, 39, "xterm", "needs at least 40 columns and 5 rows"},
+                      Refused{"Low", 4, 80, "xterm", "needs at least 40 columns and 5 rows"},
+                      Refused{"Dumb", 25, 80, "dumb", "cannot place the cursor"},
+                      Refused{"Unset", 25, 80, "", "cannot place the cursor"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+std::string temporaryFile(const std::string& contents) {
+  char name[] = "/tmp/mvq_pty_XXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) {
+    ssize_t ignored = write(fd, contents.data(), contents.size());
+    (void)ignored;
+    close(fd);
+  }
+  return name;
+}
+
+std::string fileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(QuizOnTerminal, NeitherStreamATerminalTouchesNoTerminal) {
+  Launch launch;
+  launch.inputFile = temporaryFile("C\rB\rC\rA\rA\rB\rC\rB\rC\rA\rx\r");
+  launch.outputFile = temporaryFile("");
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  EXPECT_EQ(t().output(), "");
+  EXPECT_THAT(fileText(launch.outputFile), ::testing::HasSubstr("Score:  10 /10\r\n"));
+  expectModeGivenBack();
+  std::remove(launch.inputFile.c_str());
+  std::remove(launch.outputFile.c_str());
+}
+
+// Standard output to a file, the keyboard the terminal: the texts go to the
+// file, the echo of the typed keys to the terminal.
+TEST_F(QuizOnTerminal, RedirectedOutputEchoesOnTheTerminal) {
+  Launch launch;
+  launch.outputFile = temporaryFile("");
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  // The cursor drawn by the quiz, not the terminal's own (a block).
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().shape == underlineShape; }));
+  t().type("abc");
+  ASSERT_TRUE(t().waitForText("abc"));
+  EXPECT_FALSE(t().screenContains("Mirvaket Quiz"));
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_THAT(fileText(launch.outputFile), ::testing::HasSubstr("Mirvaket Quiz\r\n"));
+  expectModeGivenBack();
+  std::remove(launch.outputFile.c_str());
+}
+
+}  // namespace
