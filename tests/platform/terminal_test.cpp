@@ -1,0 +1,101 @@
+// The rules that decide from a terminal what the display is, raw input's
+// mode, and the undo stack's order.
+#include "platform/posix/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/posix/undo_stack.h"
+
+namespace platform::posix {
+namespace {
+
+struct SizeCase {
+  TerminalSize terminal;
+  std::optional<DisplaySize> display;
+};
+
+class DisplaySizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DisplaySizes, WidthAndHeightFromTheTerminal) {
+  EXPECT_EQ(displaySizeFor(GetParam().terminal), GetParam().display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, DisplaySizes,
+    ::testing::Values(
+        SizeCase{{80, 25}, DisplaySize{80, 25}},
+        SizeCase{{80, 24}, DisplaySize{80, 24}},  // text area rows 1 to 23
+        SizeCase{{200, 60}, DisplaySize{80, 50}}, SizeCase{{132, 50}, DisplaySize{80, 50}},
+        SizeCase{{100, 49}, DisplaySize{80, 43}}, SizeCase{{100, 43}, DisplaySize{80, 43}},
+        SizeCase{{100, 42}, DisplaySize{80, 25}}, SizeCase{{79, 30}, DisplaySize{40, 25}},
+        SizeCase{{40, 5}, DisplaySize{40, 5}}, SizeCase{{39, 25}, std::nullopt},
+        SizeCase{{80, 4}, std::nullopt}));
+
+TEST(Refusal, DumbOrUnsetTermAndTooSmallTerminalsAreOneLine) {
+  EXPECT_FALSE(refusalFor("xterm-256color", {80, 24}));
+  EXPECT_FALSE(refusalFor("linux", {40, 5}));
+  for (const auto& [term, size] : {std::pair<std::string_view, TerminalSize>{"dumb", {80, 25}},
+                                   {"", {80, 25}},
+                                   {"xterm", {39, 25}},
+                                   {"xterm", {80, 4}}}) {
+    std::optional<std::string> refusal = refusalFor(term, size);
+    ASSERT_TRUE(refusal) << term;
+    EXPECT_EQ(refusal->find('\n'), std::string::npos);
+    EXPECT_EQ(refusal->rfind("mirvaket-quiz: ", 0), 0u);
+  }
+  EXPECT_NE(refusalFor("xterm", {30, 20})->find("30 columns and 20 rows"), std::string::npos);
+}
+
+TEST(Locale, FirstSetOfLcAllLcCtypeAndLangDecides) {
+  EXPECT_TRUE(localeIsUtf8({"LANG=en_US.UTF-8"}));
+  EXPECT_TRUE(localeIsUtf8({"LANG=de_DE.utf8"}));
+  EXPECT_TRUE(localeIsUtf8({"LC_CTYPE=C.UTF-8", "LANG=C"}));
+  EXPECT_FALSE(localeIsUtf8({"LC_ALL=C", "LANG=en_US.UTF-8"}));
+  EXPECT_TRUE(localeIsUtf8({"LC_ALL=", "LANG=en_US.UTF-8"}));  // set but empty: not chosen
+  EXPECT_FALSE(localeIsUtf8({"LANG=en_US.ISO-8859-1"}));
+  EXPECT_FALSE(localeIsUtf8({}));
+}
+
+TEST(RawInput, KeysArriveUnchangedAndOutputIsNotTranslated) {
+  termios cooked = {};
+  cooked.c_iflag = ICRNL | IXON | IXOFF | BRKINT | ISTRIP | IUTF8;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_cflag = CS7 | PARENB | CREAD;
+  cooked.c_lflag = ECHO | ECHOE | ICANON | ISIG | IEXTEN;
+  cooked.c_cc[VERASE] = 127;
+  const termios raw = rawInputMode(cooked);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | IXOFF | BRKINT | ISTRIP), 0u);
+  EXPECT_NE(raw.c_iflag & IUTF8, 0u);  // left as found
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8));
+  EXPECT_NE(raw.c_cflag & CREAD, 0u);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  EXPECT_EQ(raw.c_cc[VERASE], 127);  // Backspace is still told by it
+}
+
+TEST(UndoStack, RunsInReverseInOneWriteFollowedByThePlacement) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    UndoStack undo(ends[1]);
+    undo.pushBytes("<kitty off>");
+    undo.pushBytes("<cursor shown>");
+    undo.pushBytes("<region reset>");
+    EXPECT_EQ(undo.undoBytes(), "<region reset><cursor shown><kitty off>");
+    undo.run("<cursor placed>");
+    EXPECT_TRUE(undo.empty());
+  }
+  close(ends[1]);
+  char buffer[256];
+  const ssize_t got = read(ends[0], buffer, sizeof buffer);
+  close(ends[0]);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+            "<region reset><cursor shown><kitty off><cursor placed>");
+}
+
+}  // namespace
+}  // namespace platform::posix
