@@ -1,8 +1,13 @@
 # The check of formatSingle over all 2^32 single-precision bit patterns
 # against an independent big-integer reference. It takes minutes on all
-# cores, so it carries the label "exhaustive", which the default test runs
-# leave out:
-#   cmake --preset ci && cmake --build --preset ci && ctest --preset exhaustive
+# cores, so it is registered only in the build that asks for it
+# (MVQ_EXHAUSTIVE, set by the "exhaustive" presets) and carries the label
+# "exhaustive":
+#   cmake --preset exhaustive && cmake --build --preset exhaustive && ctest --preset exhaustive
+option(MVQ_EXHAUSTIVE "Register the exhaustive check of the number format" OFF)
+if(NOT MVQ_EXHAUSTIVE)
+  return()
+endif()
 find_package(Threads REQUIRED)
 
 add_executable(mvq_number_format_exhaustive
