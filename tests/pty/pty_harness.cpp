@@ -54,8 +54,7 @@ void appendUtf8(std::string& text, char32_t c) {
 // to the program; cursor properties and the bell are recorded.
 struct EmulatorCallbacks {
   static void answer(const char* bytes, std::size_t length, void* user) {
-    auto* self = static_cast<PtyTerminal*>(user);
-    writeAll(self->master_, bytes, length);
+    static_cast<PtyTerminal*>(user)->answerProgram({bytes, length});
   }
   static int termProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
@@ -166,6 +165,20 @@ void PtyTerminal::type(std::string_view bytes) {
   writeAll(master_, bytes.data(), bytes.size());
 }
 
+void PtyTerminal::answerProgram(std::string_view bytes) {
+  if (options_.holdAnswers) {
+    heldAnswers_.append(bytes);
+  } else {
+    type(bytes);
+  }
+}
+
+void PtyTerminal::releaseAnswers() {
+  options_.holdAnswers = false;
+  type(heldAnswers_);
+  heldAnswers_.clear();
+}
+
 // The emulator gets the bytes in order; a kitty keyboard query is answered
 // right where it stands, before the emulator answers what follows it.
 void PtyTerminal::feed(std::string_view bytes) {
@@ -179,7 +192,7 @@ void PtyTerminal::feed(std::string_view bytes) {
       if (kittyScan_ == kittyQuery) {
         vterm_input_write(vterm_, bytes.data() + from, i + 1 - from);
         from = i + 1;
-        type("\x1b[?0u");
+        answerProgram("\x1b[?0u");
       }
     }
   }

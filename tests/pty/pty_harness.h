@@ -25,6 +25,9 @@ struct TerminalOptions {
   bool kittyKeyboard = false;
   // Set the slave side to raw mode before the program starts (for `cat`).
   bool rawMode = false;
+  // Keep the terminal's answers to the program's questions until
+  // releaseAnswers(), as a slow terminal or connection would.
+  bool holdAnswers = false;
 };
 
 // How a program is started on the terminal.
@@ -58,6 +61,8 @@ class PtyTerminal {
   void start(const Launch& launch);
 
   void type(std::string_view bytes);
+  // Sends the answers held so far and answers at once from now on.
+  void releaseAnswers();
   // Reads and emulates what the program writes until `done` holds; false
   // when `timeoutMs` passed first.
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -104,6 +109,7 @@ class PtyTerminal {
  private:
   friend struct EmulatorCallbacks;
   void feed(std::string_view bytes);
+  void answerProgram(std::string_view bytes);
 
   TerminalOptions options_;
   int master_ = -1;
@@ -115,6 +121,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   std::string output_;
   std::string kittyScan_;
+  std::string heldAnswers_;
   Cursor cursor_;
   int bells_ = 0;
 };

@@ -256,6 +256,75 @@ TEST_F(QuizOnTerminal, TerminalWithoutKittyKeepsLegacyKeysAndLoneEscIsEsc) {
   EXPECT_EQ(t().row(6), "?");
 }
 
+// Keys typed while the start-up's questions to the terminal are still
+// unanswered are kept, in order, for the first line.
+class AnswersAwaited : public QuizOnTerminal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnswersAwaited, KeysTypedMeanwhileAreKeptInOrder) {
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = GetParam(), .holdAnswers = true});
+  ASSERT_TRUE(t().waitUntil([&] { return t().output().find("\x1b[c") != std::string::npos; }));
+  t().type("xyz");
+  t().releaseAnswers();
+  ASSERT_TRUE(waitForCursor(6, 6)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(6), "? xyz");
+  EXPECT_EQ(t().output().find("\x1b[>1u") != std::string::npos, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AnswersAwaited, ::testing::Values(false, true),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param ? "Kitty" : "Legacy");
+                         });
+
+// --- SIGINT from outside ---
+
+// While a line is typed it is the break key: "*Break*" behind the typed
+// text and the exit prompt below it. During the prompt's pause no key is
+// awaited, and a second SIGINT ends the run as SIGTERM would.
+TEST_F(QuizOnTerminal, InterruptWhileTypingIsBreakAndOtherwiseEndsTheRun) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("abc");
+  ASSERT_TRUE(waitForCursor(6, 6));
+  t().signal(SIGINT);
+  ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+  EXPECT_EQ(t().row(6), "? abc*Break*");
+  EXPECT_EQ(t().row(7), "Hit any key to return to system");
+  t().signal(SIGINT);
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
+  EXPECT_EQ(WTERMSIG(t().waitStatus()), SIGINT);
+  expectModeGivenBack();
+}
+
+TEST_F(QuizOnTerminal, KeyAfterThePauseEndsTheExitPromptWithStatusZero) {
+  startQuiz({.rows = 25, .columns = 80});
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("ab\x03");  // Ctrl+C, a key in raw input
+  ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+  EXPECT_EQ(t().row(6), "? ab*Break*");
+  t().waitUntil([] { return false; }, 800);  // the prompt's pause discards keys
+  t().type("x");
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  EXPECT_EQ(t().cursor().row, 8);
+  EXPECT_EQ(t().cursor().column, 1);
+  expectModeGivenBack();
+}
+
+// --- A terminal of 40 to 79 columns gets the 40-column display ---
+
+TEST_F(QuizOnTerminal, FortyColumnDisplayOnNarrowTerminal) {
+  startQuiz({.rows = 20, .columns = 60});
+  ASSERT_TRUE(waitForPrompt(8)) << ::testing::PrintToString(t().rows());
+  const std::string question = firstQuestion;
+  EXPECT_EQ(t().row(3), question.substr(0, 40));
+  EXPECT_EQ(t().row(4), question.substr(40));
+  EXPECT_EQ(t().row(6), firstChoices);
+  EXPECT_EQ(t().row(8), "?");
+  for (int row = 1; row <= 20; ++row) EXPECT_LE(t().row(row).size(), 40u) << "row " << row;
+}
+
 // --- Terminals that are refused, and runs that touch no terminal ---
 
 struct Refused {

@@ -208,9 +208,17 @@ void PosixPlatform::blankRows(int top, int bottom, std::uint8_t attribute) {
   if (screen_) screen_->painter.touchedRows(top, bottom);
 }
 
+// The cursor is shown only while a key is awaited; from here until it is
+// hidden a SIGINT is the break key.
 void PosixPlatform::showCursor(CursorShape shape) {
   cursorVisible_ = true;
   cursorShape_ = shape;
+  if (screen_) setCursorShownForKey(true);
+}
+
+void PosixPlatform::hideCursor() {
+  cursorVisible_ = false;
+  if (screen_) setCursorShownForKey(false);
 }
 
 // The teletype writes at the display's cursor; a line feed on the last row
@@ -343,6 +351,7 @@ void PosixPlatform::giveBack(CellPlace cursor) {
   cursorVisible_ = false;
   flush();
   givenBack_ = true;
+  setCursorShownForKey(false);
   const TerminalSize terminal = screen_->painter.terminalSize();
   const DisplaySize size = memory_.size();
   const CellPlace place =

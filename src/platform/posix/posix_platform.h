@@ -46,7 +46,7 @@ class PosixPlatform final : public Platform {
   void blankRows(int top, int bottom, std::uint8_t attribute) override;
   void placeCursor(CellPlace at) override { memory_.cursor = at; }
   void showCursor(CursorShape shape) override;
-  void hideCursor() override { cursorVisible_ = false; }
+  void hideCursor() override;
   void teletype(std::uint8_t character) override;
   void bell() override;
   void flush() override;

@@ -27,6 +27,7 @@ struct SignalState {
   volatile sig_atomic_t cursorRow = 0;
   volatile sig_atomic_t cursorColumn = 0;
   volatile sig_atomic_t waitingForKey = 0;
+  volatile sig_atomic_t cursorShownForKey = 0;
   volatile sig_atomic_t interrupted = 0;
   volatile sig_atomic_t resized = 0;
   int wakeRead = -1;
@@ -95,7 +96,8 @@ void onSignal(int number) {
   if (number == SIGWINCH) {
     signalState.resized = 1;
     wake();
-  } else if (number == SIGINT && signalState.waitingForKey != 0) {
+  } else if (number == SIGINT &&
+             (signalState.waitingForKey != 0 || signalState.cursorShownForKey != 0)) {
     signalState.interrupted = 1;
     wake();
   } else {
@@ -178,6 +180,10 @@ void noteCursorForSignalGiveBack(CellPlace place) {
 
 void setWaitingForKey(bool waiting) {
   signalState.waitingForKey = waiting ? 1 : 0;
+}
+
+void setCursorShownForKey(bool shown) {
+  signalState.cursorShownForKey = shown ? 1 : 0;
 }
 
 int signalWakeFd() {

@@ -2,8 +2,9 @@
 // that a signal handler can perform.
 //
 // SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the program by
-// that same signal. SIGINT does so too, except while a key is awaited: then
-// it is noted and the wait returns the break key. SIGWINCH is noted, so that
+// that same signal. SIGINT does so too, except while a key is awaited (the
+// key wait itself, or the time from showing the cursor for a key until it is
+// hidden again): then it is noted and the wait returns the break key. SIGWINCH is noted, so that
 // the whole screen is drawn again. The handlers only note, write to a pipe
 // that wakes the key wait, and give back through write() and tcsetattr(),
 // which are safe in a handler; everything else happens outside them.
@@ -35,8 +36,10 @@ void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode);
 void disarmSignalGiveBack();
 void noteCursorForSignalGiveBack(CellPlace place);
 
-// The key wait marks itself, so that a SIGINT becomes the break key.
+// The key wait marks itself, and so does a cursor shown for a key, so that a
+// SIGINT becomes the break key.
 void setWaitingForKey(bool waiting);
+void setCursorShownForKey(bool shown);
 // The read end of the pipe the handlers write to; readable after a signal.
 int signalWakeFd();
 // Whether a handler noted something that takeSignalNotes would return; a
