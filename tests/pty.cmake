@@ -1,17 +1,8 @@
 # End-to-end tests of the real binary on a pseudo-terminal, read back through
-# a real terminal emulator (libvterm). The harness is shared with the
-# terminal benchmark.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VTERM IMPORTED_TARGET vterm)
-if(NOT VTERM_FOUND)
-  message(WARNING "libvterm not found (install libvterm-dev): the pty tests are not built")
-  return()
-endif()
-
+# a real terminal emulator (libvterm).
+include(${CMAKE_CURRENT_LIST_DIR}/pty/harness.cmake)
 if(NOT TARGET mvq_pty_harness)
-  add_library(mvq_pty_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/pty/pty_harness.cpp)
-  target_include_directories(mvq_pty_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(mvq_pty_harness PUBLIC PkgConfig::VTERM util)
+  return()
 endif()
 
 file(GLOB pty_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pty/*_test.cpp)

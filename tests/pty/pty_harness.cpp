@@ -317,6 +317,10 @@ void PtyTerminal::signal(int number) {
   if (pid_ > 0) kill(pid_, number);
 }
 
+void PtyTerminal::setSlaveMode(const termios& mode) {
+  tcsetattr(slave_, TCSANOW, &mode);
+}
+
 termios PtyTerminal::slaveMode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);

@@ -32,10 +32,10 @@ struct TerminalOptions {
 
 // How a program is started on the terminal.
 struct Launch {
-  std::vector<std::string> arguments;    // the program first
-  std::vector<std::string> environment;  // empty: standardEnvironment()
-  std::string inputFile;                 // standard input from this file instead
-  std::string outputFile;                // standard output to this file instead
+  std::vector<std::string> arguments = {};    // the program first
+  std::vector<std::string> environment = {};  // empty: standardEnvironment()
+  std::string inputFile = {};                 // standard input from this file instead
+  std::string outputFile = {};                // standard output to this file instead
 };
 
 // TERM=xterm-256color and a UTF-8 locale.
@@ -103,8 +103,13 @@ class PtyTerminal {
   int rowsCount() const { return options_.rows; }
   int columnsCount() const { return options_.columns; }
 
-  // Reads what is there without waiting; returns the bytes read.
+  // Reads what is there, waiting up to `timeoutMs` for the first byte;
+  // returns the number of bytes read.
   std::size_t pump(int timeoutMs = 0);
+  // Bytes the caller read from masterFd() itself (to time their arrival),
+  // handed on to the emulator as the program's output.
+  void emulate(std::string_view bytes) { feed(bytes); }
+  void setSlaveMode(const termios& mode);
 
  private:
   friend struct EmulatorCallbacks;

@@ -87,6 +87,9 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
       options_(options),
       shadow_(static_cast<std::size_t>(model.width * model.height)),
       damaged_(shadow_.size(), false),
+      rowDamaged_(static_cast<std::size_t>(model.height) + 1, 0),
+      rowBlank_(static_cast<std::size_t>(model.height) + 1, -1),
+      change_(static_cast<std::size_t>(model.width) + 2, false),
       // The terminal is taken to have the whole screen as its scroll region,
       // as a shell leaves it.
       regionTop_(1),
@@ -109,7 +112,10 @@ void Painter::touched(CellPlace at, int count) {
   if (at.row < 1 || at.row > model_.height) return;
   const int first = std::max(at.column, 1);
   const int last = std::min(at.column + count - 1, model_.width);
+  if (first > last) return;
   for (int column = first; column <= last; ++column) damaged_[index({at.row, column})] = true;
+  rowDamaged_[static_cast<std::size_t>(at.row)] = 1;
+  anyDamage_ = true;
 }
 
 void Painter::touchedRows(int top, int bottom) {
@@ -129,6 +135,7 @@ void Painter::scrolled(int top, int bottom) {
     for (int column = 1; column <= model_.width; ++column) {
       damaged_[index({row, column})] = damaged_[index({row + 1, column})];
     }
+    rowDamaged_[static_cast<std::size_t>(row)] = rowDamaged_[static_cast<std::size_t>(row) + 1];
   }
   touched({bottom, 1}, model_.width);
   if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {
@@ -143,6 +150,9 @@ void Painter::forget(TerminalSize terminal) {
   eraseAll_ = true;
   std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
   std::fill(damaged_.begin(), damaged_.end(), true);
+  std::fill(rowDamaged_.begin(), rowDamaged_.end(), 1);
+  std::fill(rowBlank_.begin(), rowBlank_.end(), 0);
+  anyDamage_ = true;
   scrolls_.clear();
   rowKnown_ = false;
   columnKnown_ = false;
@@ -168,6 +178,39 @@ bool Painter::erasable(const TextMemory& model, CellPlace place) const {
   if (!blankSeven(model.at(place))) return false;
   const std::size_t i = index(place);
   return damaged_[i] || shadowBlankSeven(shadow_[i]);
+}
+
+// Every change of the shadow goes through here, so that the row's blank
+// note stays true.
+void Painter::setShadow(CellPlace place, ShadowCell cell) {
+  shadow_[index(place)] = cell;
+  std::int8_t& blank = rowBlank_[static_cast<std::size_t>(place.row)];
+  const bool cellBlank = shadowBlankSeven(cell);
+  if (blank == 1 && !cellBlank) blank = 0;
+  if (blank == 0 && cellBlank) blank = -1;
+}
+
+bool Painter::rowShownBlank(int row) {
+  std::int8_t& blank = rowBlank_[static_cast<std::size_t>(row)];
+  if (blank < 0) {
+    blank = 1;
+    for (int column = 1; column <= visibleColumns() && blank == 1; ++column) {
+      if (!shadowBlankSeven(shadow_[index({row, column})])) blank = 0;
+    }
+  }
+  return blank == 1;
+}
+
+// The shadow of rows top+1..bottom moves up one row; row bottom shows the
+// blanks a terminal scroll leaves.
+void Painter::shiftRowsUp(int top, int bottom) {
+  auto rowStart = [&](int row) {
+    return shadow_.begin() + static_cast<std::ptrdiff_t>((row - 1) * model_.width);
+  };
+  std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
+  std::fill(rowStart(bottom), rowStart(bottom + 1), ShadowCell{' ', 7, true});
+  std::copy(rowBlank_.begin() + top + 1, rowBlank_.begin() + bottom + 1, rowBlank_.begin() + top);
+  rowBlank_[static_cast<std::size_t>(bottom)] = 1;
 }
 
 void Painter::startDrawing() {
@@ -239,26 +282,27 @@ void Painter::applyScroll(const PendingScroll& scroll) {
   moveTo({scroll.bottom, 1});
   setAttribute(7);
   out_.append(static_cast<std::size_t>(scroll.count), '\n');
-  for (int step = 0; step < scroll.count; ++step) {
-    auto rowStart = [&](int row) {
-      return shadow_.begin() + static_cast<std::ptrdiff_t>((row - 1) * model_.width);
-    };
-    std::copy(rowStart(scroll.top + 1), rowStart(scroll.bottom + 1), rowStart(scroll.top));
-    std::fill(rowStart(scroll.bottom), rowStart(scroll.bottom + 1), ShadowCell{' ', 7, true});
-  }
+  for (int step = 0; step < scroll.count; ++step) shiftRowsUp(scroll.top, scroll.bottom);
 }
 
 // When every row from some row down to the bottom is to be blank, one erase
 // below the cursor (ED) blanks them all, and the terminal's cells below and
-// right of the model with them.
+// right of the model with them. Rows without damage need no change; below
+// the last damaged row only whether the terminal shows them blank matters.
 void Painter::eraseBelow(const TextMemory& model) {
+  if (!anyDamage_) return;
   const int rows = visibleRows();
   const int columns = visibleColumns();
   int first = rows + 1;
   for (int row = rows; row >= 1; --row) {
-    bool whole = true;
-    for (int column = 1; column <= columns && whole; ++column) {
-      whole = erasable(model, {row, column});
+    bool whole;
+    if (rowDamaged_[static_cast<std::size_t>(row)] == 0) {
+      whole = rowShownBlank(row);
+    } else {
+      whole = true;
+      for (int column = 1; column <= columns && whole; ++column) {
+        whole = erasable(model, {row, column});
+      }
     }
     if (!whole) break;
     first = row;
@@ -267,6 +311,7 @@ void Painter::eraseBelow(const TextMemory& model) {
   int cells = 0;
   int rowsToChange = 0;
   for (int row = first; row <= rows; ++row) {
+    if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
     int inRow = 0;
     for (int column = 1; column <= columns; ++column) inRow += differs(model, {row, column});
     cells += inRow;
@@ -282,6 +327,7 @@ void Painter::eraseBelow(const TextMemory& model) {
     for (int column = 1; column <= columns; ++column) {
       shadow_[index({row, column})] = ShadowCell{' ', 7, true};
     }
+    rowBlank_[static_cast<std::size_t>(row)] = 1;
   }
 }
 
@@ -290,8 +336,9 @@ void Painter::eraseBelow(const TextMemory& model) {
 // cursor move over it; a blank tail of the row is the terminal's line erase
 // (EL) when that is shorter than writing its blanks.
 void Painter::drawRow(const TextMemory& model, int row) {
+  if (rowDamaged_[static_cast<std::size_t>(row)] == 0) return;
   const int columns = visibleColumns();
-  std::vector<bool> change(static_cast<std::size_t>(columns) + 2, false);
+  std::vector<bool>& change = change_;
   bool any = false;
   for (int column = 1; column <= columns; ++column) {
     change[static_cast<std::size_t>(column)] = differs(model, {row, column});
@@ -349,7 +396,7 @@ void Painter::writeCell(const TextMemory& model, CellPlace place) {
   const Cell& cell = model.at(place);
   setAttribute(cell.attribute);
   out_ += glyphs_[cell.character];
-  shadow_[index(place)] = ShadowCell{cell.character, cell.attribute, true};
+  setShadow(place, ShadowCell{cell.character, cell.attribute, true});
   ++at_.column;
   // After the terminal's last column the terminal waits to wrap; where its
   // cursor then stands differs between terminals.
@@ -363,7 +410,7 @@ void Painter::eraseLineFrom(CellPlace place) {
   setAttribute(7);
   out_ += "\x1b[K";
   for (int column = place.column; column <= visibleColumns(); ++column) {
-    shadow_[index({place.row, column})] = ShadowCell{' ', 7, true};
+    setShadow({place.row, column}, ShadowCell{' ', 7, true});
   }
 }
 
@@ -407,13 +454,22 @@ std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
     rowKnown_ = true;
     columnKnown_ = true;
     std::fill(shadow_.begin(), shadow_.end(), ShadowCell{' ', 7, true});
+    std::fill(rowBlank_.begin(), rowBlank_.end(), 1);
     eraseAll_ = false;
   }
   for (const PendingScroll& scroll : scrolls_) applyScroll(scroll);
   scrolls_.clear();
   eraseBelow(model);
-  for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row);
-  std::fill(damaged_.begin(), damaged_.end(), false);
+  if (anyDamage_) {
+    for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row);
+    for (int row = 1; row <= model_.height; ++row) {
+      if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
+      rowDamaged_[static_cast<std::size_t>(row)] = 0;
+      const auto start = damaged_.begin() + static_cast<std::ptrdiff_t>(index({row, 1}));
+      std::fill(start, start + model_.width, false);
+    }
+    anyDamage_ = false;
+  }
   placeCursor(cursor);
   return std::move(out_);
 }

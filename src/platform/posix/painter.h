@@ -90,6 +90,9 @@ class Painter {
   }
   bool differs(const TextMemory& model, CellPlace place) const;
   bool erasable(const TextMemory& model, CellPlace place) const;
+  void setShadow(CellPlace place, ShadowCell cell);
+  bool rowShownBlank(int row);
+  void shiftRowsUp(int top, int bottom);
 
   // Pieces of the update, each appending to `out_`.
   void startDrawing();
@@ -109,6 +112,13 @@ class Painter {
   std::array<std::string, 256> glyphs_;
   std::vector<ShadowCell> shadow_;
   std::vector<bool> damaged_;
+  // Per row, from index 1: whether any of its cells is damaged, and whether
+  // the terminal shows it as blanks of attribute 7 (1 yes, 0 no, -1 not
+  // worked out), so that an update looks only at the rows that changed.
+  std::vector<std::uint8_t> rowDamaged_;
+  std::vector<std::int8_t> rowBlank_;
+  bool anyDamage_ = false;
+  std::vector<bool> change_;
   std::vector<PendingScroll> scrolls_;
   int bells_ = 0;
   bool eraseAll_ = false;

@@ -173,6 +173,10 @@ void disarmSignalGiveBack() {
   signalState.armed = 0;
 }
 
+void giveBackFromSignal() {
+  giveBackFromHandler();
+}
+
 void noteCursorForSignalGiveBack(CellPlace place) {
   signalState.cursorRow = place.row;
   signalState.cursorColumn = place.column;

@@ -34,6 +34,10 @@ void releaseSignalHandlers();
 // storage that the handler reads; an empty `bytes` and no mode disarm it.
 void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode);
 void disarmSignalGiveBack();
+// The give-back itself, for other handlers that end the run (the arithmetic
+// fault handler): async-signal-safe, done at most once. It leaves the cursor
+// at the model's cursor, so that a report written after it starts there.
+void giveBackFromSignal();
 void noteCursorForSignalGiveBack(CellPlace place);
 
 // The key wait marks itself, and so does a cursor shown for a key, so that a
