@@ -140,6 +140,14 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
     return finishRun(console, state);
   }
 
+  // Arithmetic faults are reported like any run-time error; the platform
+  // adds the place, which only it can read inside its fault handler.
+  const std::string divisionReport = reportText(error::divisionByZero, 0);
+  const std::string overflowReport = reportText(error::overflow, 0);
+  constexpr std::size_t placeAndLineEnd = 4 + 2;
+  platform.takeOverFaults(
+      std::string_view(divisionReport).substr(0, divisionReport.size() - placeAndLineEnd),
+      std::string_view(overflowReport).substr(0, overflowReport.size() - placeAndLineEnd));
   console::openConsole(console);
   state.savedBreakCheck = platform.breakChecking();
   platform.setBreakChecking(false);

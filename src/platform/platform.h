@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -146,6 +147,15 @@ class Platform {
   // Whether the system turns a break key into an interrupt of the program.
   virtual bool breakChecking() const = 0;
   virtual void setBreakChecking(bool on) = 0;
+  // Arithmetic faults of the processor (division by zero, overflow) become
+  // reports: each text is a whole report up to the call place, to which the
+  // platform adds the place (4 hexadecimal digits, platform::currentCallPlace)
+  // and CR LF; then the settings are given back and the run ends with exit
+  // status 0.
+  virtual void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) {
+    (void)divisionReport;
+    (void)overflowReport;
+  }
   // Give the display back: cursor at `cursor`, shown with the shape it had at
   // start-up; every terminal setting taken over at start-up is undone.
   virtual void giveBack(CellPlace cursor) = 0;

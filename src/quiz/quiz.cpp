@@ -3,6 +3,7 @@
 #include "console/prompted_input.h"
 #include "console/screen.h"
 #include "frame/unwind.h"
+#include "platform/fault_place.h"
 
 namespace quiz {
 
@@ -14,6 +15,7 @@ using console::LineEnd;
 // is placed at this call.
 template <typename Call>
 auto callAt(std::uint16_t where, Call&& call) {
+  platform::noteCallPlace(where);  // for a fault handler, which cannot unwind
   try {
     return call();
   } catch (frame::RuntimeError& error) {

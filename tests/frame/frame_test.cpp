@@ -274,3 +274,16 @@ TEST(End, KeyLineLeftOnIsTakenOffAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Start, ArithmeticFaultsAreHandedTheirReports) {
+  platform::sim::SimPc pc;
+  pc.redirectInput("");
+  frame::startProgram(pc);
+  EXPECT_EQ(pc.faultReports(),
+            (std::vector<std::string>{"\r\nDivision by zero in module MV_QUIZ  at address 0F3D:",
+                                      "\r\nOverflow in module MV_QUIZ  at address 0F3D:"}));
+}
+
+}  // namespace

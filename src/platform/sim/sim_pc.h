@@ -95,7 +95,11 @@ class SimPc final : public Platform {
   std::vector<std::string> environment() const override { return environment_; }
   bool breakChecking() const override { return breakChecking_; }
   void setBreakChecking(bool on) override { breakChecking_ = on; }
+  void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override {
+    faultReports_ = {std::string(divisionReport), std::string(overflowReport)};
+  }
   void giveBack(CellPlace cursor) override;
+  const std::vector<std::string>& faultReports() const { return faultReports_; }
 
  private:
   TextMemory memory_;
@@ -120,6 +124,7 @@ class SimPc final : public Platform {
   bool breakChecking_ = true;
   std::vector<std::string> trace_;
   std::optional<TextMemory> idleScreen_;
+  std::vector<std::string> faultReports_;
 };
 
 // The key that gives a byte when typed: 13 Enter, 8 Backspace, 9 Tab, 27 Esc,

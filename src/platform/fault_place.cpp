@@ -1,0 +1,17 @@
+#include "platform/fault_place.h"
+
+namespace platform {
+
+namespace {
+volatile std::sig_atomic_t callPlace = 0;
+}  // namespace
+
+void noteCallPlace(std::uint16_t place) {
+  callPlace = place;
+}
+
+std::uint16_t currentCallPlace() {
+  return static_cast<std::uint16_t>(callPlace);
+}
+
+}  // namespace platform
