@@ -3,7 +3,8 @@
 // - EchoLatency: the time from a typed key to its echo (median and 99th
 //   percentile), for `cat` and for the quiz's line editor;
 // - QuizBytes: the bytes written to the terminal for a whole scripted quiz,
-//   beside the number of screen cells that changed on the way.
+//   beside the number of screen cells that changed on the way (a scroll of
+//   the text area moves cells without changing them).
 // Run from the ci preset: build/ci/bench/terminal_bench
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -30,7 +31,6 @@ using pty_test::PtyTerminal;
 constexpr int rounds = 5;
 constexpr int samplesPerRound = 400;
 constexpr int warmUp = 20;
-constexpr std::string_view cursorShown = "\x1b[?25h";
 
 // Types `key` and reads the master side until `until` has arrived; the time
 // from the write to the read that completed it, in microseconds. The bytes
@@ -69,8 +69,9 @@ Figures percentiles(std::vector<double> times) {
 // One round of typed keys; false when an echo did not arrive.
 bool typeRound(PtyTerminal& t, std::vector<double>& times, bool quiz) {
   for (int i = 0; i < warmUp + samplesPerRound; ++i) {
-    const double time =
-        quiz ? roundTrip(t, i % 2 == 0 ? "a" : "\x7f", cursorShown) : roundTrip(t, "a", "a");
+    // The quiz echoes "a" as itself and a Backspace as "\b \b".
+    const bool backspace = quiz && i % 2 == 1;
+    const double time = backspace ? roundTrip(t, "\x7f", "\b \b") : roundTrip(t, "a", "a");
     if (time < 0) return false;
     if (i >= warmUp) times.push_back(time);
   }
@@ -102,7 +103,7 @@ void EchoLatency(benchmark::State& state) {
       t.settle(20);
 
       // The quiz at its first prompt: a character and a Backspace in turn,
-      // each echoed by one update that ends with the cursor shown again.
+      // each echoed by one update.
       t.setSlaveMode(cooked);
       t.start({.arguments = {MVQ_BINARY}});
       const bool prompted = waitForFirstPrompt(t);
@@ -139,11 +140,30 @@ std::vector<std::pair<char32_t, bool>> snapshot(const PtyTerminal& t) {
   return cells;
 }
 
-std::size_t difference(const std::vector<std::pair<char32_t, bool>>& a,
-                       const std::vector<std::pair<char32_t, bool>>& b) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
-  return count;
+// The cells that changed from `before` to `after`, a scroll of the text
+// area not counted as change: `before`'s text area (all rows but the last)
+// is first moved up by the number of rows, 0 to all, that leaves the fewest
+// changed cells.
+std::size_t changedCells(const std::vector<std::pair<char32_t, bool>>& before,
+                         const std::vector<std::pair<char32_t, bool>>& after, int rows,
+                         int columns) {
+  const std::pair<char32_t, bool> blank{U' ', true};
+  std::size_t fewest = after.size();
+  for (int shift = 0; shift < rows; ++shift) {
+    std::size_t count = 0;
+    for (int row = 0; row < rows; ++row) {
+      const bool textArea = row < rows - 1;
+      const int from = textArea ? row + shift : row;
+      for (int column = 0; column < columns; ++column) {
+        const auto& was = (textArea && from >= rows - 1)
+                              ? blank
+                              : before[static_cast<std::size_t>(from * columns + column)];
+        count += was != after[static_cast<std::size_t>(row * columns + column)];
+      }
+    }
+    fewest = std::min(fewest, count);
+  }
+  return fewest;
 }
 
 // A whole quiz typed key by key, as a person would: each answer letter and
@@ -161,15 +181,16 @@ void QuizBytes(benchmark::State& state) {
     }
     auto takeStep = [&] {
       auto now = snapshot(t);
-      changed += difference(shown, now);
+      changed += changedCells(shown, now, t.rowsCount(), t.columnsCount());
       shown = std::move(now);
     };
     takeStep();
+    // A key is taken when its update has arrived and nothing more follows.
     auto press = [&](std::string_view key) {
       const std::size_t mark = t.outputSize();
       t.type(key);
-      t.waitUntil(
-          [&] { return t.exited() || t.output().find(cursorShown, mark) != std::string::npos; });
+      t.waitUntil([&] { return t.exited() || t.outputSize() > mark; });
+      t.settle(20);
       takeStep();
     };
     const char* const answers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};

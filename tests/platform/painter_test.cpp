@@ -59,7 +59,8 @@ class PainterTest : public ::testing::Test {
 TEST_F(PainterTest, FirstClearIsOneEraseOfTheWholeTerminal) {
   blank(1, 24);
   blank(25, 25);
-  EXPECT_EQ(update(), hide + "\x1b[H\x1b[m\x1b[J");
+  // The cursor is hidden at the end, being awaited by no key.
+  EXPECT_EQ(update(), "\x1b[H\x1b[m\x1b[J" + hide);
 }
 
 TEST_F(PainterTest, TextOnClearedScreenIsRunsAndMoves) {
@@ -67,7 +68,8 @@ TEST_F(PainterTest, TextOnClearedScreenIsRunsAndMoves) {
   put({1, 1}, "Mirvaket Quiz");
   put({3, 1}, "1. Which planet?");
   put({3, 17}, std::string(64, ' '));  // blanks over blanks are no change
-  EXPECT_EQ(update(), "Mirvaket Quiz\x1b[3H1. Which planet?");
+  // Two rows down: a carriage return and two line feeds beat CUP.
+  EXPECT_EQ(update(), "Mirvaket Quiz\r\n\n1. Which planet?");
 }
 
 TEST_F(PainterTest, OnlyChangedCellsAreWritten) {
@@ -84,17 +86,22 @@ TEST_F(PainterTest, OnlyChangedCellsAreWritten) {
   EXPECT_EQ(update(), "\r\x1b[CELLO_WORL");
 }
 
-TEST_F(PainterTest, EchoOfAKeyHidesCursorWritesAndShowsItAgain) {
+TEST_F(PainterTest, EchoOfAKeyIsTheCharacterAlone) {
   clearedScreen();
   put({6, 1}, "? ");
-  // The blank after "?" is already shown; the cursor steps over it.
-  EXPECT_EQ(update({{6, 3}, true, CursorShape::underline}), "\x1b[6H?\x1b[C\x1b[3 q" + show);
+  // The blank after "?" is written again: shorter than a move over it.
+  EXPECT_EQ(update({{6, 3}, true, CursorShape::underline}), "\x1b[6H? \x1b[3 q" + show);
+  // Within the cursor's row the cursor stays shown, as it moves along.
   put({6, 3}, "a");
-  EXPECT_EQ(update({{6, 4}, true, CursorShape::underline}), hide + "a" + show);
+  EXPECT_EQ(update({{6, 4}, true, CursorShape::underline}), "a");
+  put({6, 3}, " ");
+  EXPECT_EQ(update({{6, 3}, true, CursorShape::underline}), "\b \b");
   // Ins: only the shape changes.
-  EXPECT_EQ(update({{6, 4}, true, CursorShape::block}), "\x1b[1 q");
-  // The cursor moves on its own without being hidden.
-  EXPECT_EQ(update({{6, 3}, true, CursorShape::block}), "\b");
+  EXPECT_EQ(update({{6, 3}, true, CursorShape::block}), "\x1b[1 q");
+  // The cursor moves on its own without being hidden: over "? " to the
+  // left, by rewriting the shown blank to the right.
+  EXPECT_EQ(update({{6, 1}, true, CursorShape::block}), "\r");
+  EXPECT_EQ(update({{6, 3}, true, CursorShape::block}), "? ");
   EXPECT_EQ(update({{6, 3}, false, CursorShape::block}), hide);
 }
 
@@ -155,7 +162,7 @@ TEST_F(PainterTest, ScrollOfTheWholeAreaOrMoreIsDrawnInstead) {
 TEST_F(PainterTest, CellsThatNothingTouchedKeepWhatTheTerminalShows) {
   // No clear at the start: only the teletype's few cells are drawn.
   put({5, 5}, "x");
-  EXPECT_EQ(update(), hide + "\x1b[5;5H\x1b[mx");
+  EXPECT_EQ(update(), "\x1b[5;5H\x1b[mx" + hide);
 }
 
 TEST_F(PainterTest, AttributesAreSentOnlyWhenTheyChange) {
@@ -181,7 +188,26 @@ TEST_F(PainterTest, ResizeForgetsThePictureAndDrawsTheWholeModel) {
   update({{6, 6}, true, CursorShape::underline});
   painter_.forget({100, 30});
   EXPECT_EQ(update({{6, 6}, true, CursorShape::underline}),
-            hide + "\x1b[m\x1b[H\x1b[J" + "Mirvaket Quiz\x1b[6H? abc" + show);
+            "\x1b[m\x1b[H\x1b[J" + std::string("Mirvaket Quiz\x1b[6H? abc"));
+}
+
+// An update that jumps about the screen goes out with the cursor hidden
+// when it is too large to reach the terminal in one piece; a small one, as
+// a question and its prompt, leaves the cursor shown.
+TEST_F(PainterTest, CursorIsHiddenDuringLargeUpdatesThatJump) {
+  clearedScreen();
+  const CursorWish atPrompt{{6, 3}, true, CursorShape::underline};
+  put({6, 1}, "? ");
+  update(atPrompt);
+  put({8, 1}, "2. What is the chemical symbol of gold?");
+  put({10, 1}, "[A] Ag [B] Au [C] Gd");
+  put({11, 1}, "? ");
+  const CursorWish next{{11, 3}, true, CursorShape::underline};
+  EXPECT_EQ(update(next).find(hide), std::string::npos);
+  for (int row = 1; row <= 24; ++row) put({row, 1}, std::string(80, 'x'));
+  const std::string large = update(next);
+  EXPECT_EQ(large.rfind(hide, 0), 0u);
+  EXPECT_EQ(large.substr(large.size() - show.size()), show);
 }
 
 TEST_F(PainterTest, BellIsOneBelPerCall) {

@@ -31,6 +31,11 @@ std::string number(int value) {
   return std::to_string(value);
 }
 
+// The most bytes of an update that a terminal takes in one piece: well
+// within one read of its pseudo-terminal (4 KiB) and one packet of an SSH
+// connection (about 1400 bytes).
+constexpr std::size_t atOnceBytes = 1024;
+
 // CUF: n columns right.
 std::string cursorForward(int n) {
   if (n <= 0) return {};
@@ -50,18 +55,6 @@ std::string cursorPosition(CellPlace place) {
   if (place.row == 1 && place.column == 1) return "\x1b[H";
   if (place.column == 1) return "\x1b[" + number(place.row) + "H";
   return "\x1b[" + number(place.row) + ";" + number(place.column) + "H";
-}
-
-// Within one row: from `from` (when known) to `to`, the shortest of a
-// carriage return and a move right, or a relative move.
-std::string withinRow(bool fromKnown, int from, int to) {
-  if (fromKnown && from == to) return {};
-  std::string best = "\r" + cursorForward(to - 1);
-  if (fromKnown) {
-    std::string relative = to > from ? cursorForward(to - from) : cursorBackward(from - to);
-    if (relative.size() < best.size()) best = relative;
-  }
-  return best;
 }
 
 // SGR for a PC attribute. Attribute 7, light grey on black, is the
@@ -213,30 +206,77 @@ void Painter::shiftRowsUp(int top, int bottom) {
   rowBlank_[static_cast<std::size_t>(bottom)] = 1;
 }
 
-void Painter::startDrawing() {
-  if (!visibleKnown_ || visible_) {
-    out_ += sequence::hideCursor;
-    visible_ = false;
-    visibleKnown_ = true;
-    hiddenOnce_ = true;
-  }
+// Drawing on a row other than the one where the visible cursor stands, or
+// a scroll or erase of many rows, makes the cursor jump about. An update
+// within the cursor's own row (the echo of typing, a deletion) moves it only
+// along that row, as a shell's line editor does.
+void Painter::startDrawing(int row) {
+  drawing_ = true;
+  if (row == 0 || row != cursorRowAtStart_) jumps_ = true;
 }
 
-// The cheapest of an absolute move (CUP), a move within the row, and a line
-// feed to the next row. A line feed is only used where it cannot scroll: not
-// on the bottom row of the scroll region, nor on the terminal's last row.
+// The shown glyphs of cells from..to-1 of `row`, written again to move the
+// cursor over them; empty when that is not shorter than a move, or when one
+// of them is not known or has another attribute than the current one.
+std::string Painter::shownCells(int row, int from, int to) const {
+  if (to - from > 3 || to > visibleColumns() + 1) return {};
+  std::string text;
+  for (int column = from; column < to; ++column) {
+    const ShadowCell& cell = shadow_[index({row, column})];
+    if (!cell.known || cell.attribute != attribute_) return {};
+    text += glyphs_[cell.character];
+  }
+  return text;
+}
+
+// Within `row`: from `from` (when known) to `to`, the shortest of a carriage
+// return and a move right, a relative move, and the shown cells written
+// again.
+std::string Painter::rowMove(int row, bool fromKnown, int from, int to) const {
+  if (fromKnown && from == to) return {};
+  std::string best = "\r" + cursorForward(to - 1);
+  if (fromKnown) {
+    std::string relative = to > from ? cursorForward(to - from) : cursorBackward(from - to);
+    if (relative.size() < best.size()) best = relative;
+    if (to > from) {
+      std::string again = shownCells(row, from, to);
+      if (!again.empty() && again.size() < best.size()) best = again;
+    }
+  }
+  return best;
+}
+
+// The cheapest of an absolute move (CUP), a move within the row, and line
+// feeds to a row a little further down. A line feed is only used where it
+// cannot scroll: not on the bottom row of the scroll region, nor on the
+// terminal's last row.
 void Painter::moveTo(CellPlace place) {
   if (rowKnown_ && columnKnown_ && at_ == place) return;
   std::string best = cursorPosition(place);
   if (rowKnown_ && at_.row == place.row) {
-    std::string move = withinRow(columnKnown_, at_.column, place.column);
+    std::string move = rowMove(place.row, columnKnown_, at_.column, place.column);
     if (move.size() < best.size()) best = move;
-  } else if (rowKnown_ && place.row == at_.row + 1 && regionTop_ != 0 && at_.row != regionBottom_ &&
-             at_.row < terminal_.rows) {
-    // In the terminal's pending wrap the carriage return comes first.
-    std::string move = columnKnown_ ? "\n" + withinRow(true, at_.column, place.column)
-                                    : "\r\n" + withinRow(true, 1, place.column);
+  } else if (rowKnown_ && place.row < at_.row) {
+    // CUU: rows up, then within the row.
+    const int up = at_.row - place.row;
+    std::string move = (up == 1 ? std::string("\x1b[A") : "\x1b[" + number(up) + "A") +
+                       rowMove(place.row, columnKnown_, at_.column, place.column);
     if (move.size() < best.size()) best = move;
+  } else if (rowKnown_ && place.row > at_.row && place.row - at_.row <= 4 && regionTop_ != 0) {
+    bool safe = true;
+    for (int row = at_.row; row < place.row && safe; ++row) {
+      safe = row != regionBottom_ && row < terminal_.rows;
+    }
+    if (safe) {
+      const std::string feeds(static_cast<std::size_t>(place.row - at_.row), '\n');
+      // In the terminal's pending wrap the carriage return comes first.
+      std::string move = "\r" + feeds + rowMove(place.row, true, 1, place.column);
+      if (columnKnown_) {
+        std::string straight = feeds + rowMove(place.row, true, at_.column, place.column);
+        if (straight.size() < move.size()) move = straight;
+      }
+      if (move.size() < best.size()) best = move;
+    }
   }
   out_ += best;
   at_ = place;
@@ -277,7 +317,7 @@ void Painter::applyScroll(const PendingScroll& scroll) {
     touchedRows(scroll.top, scroll.bottom);
     return;
   }
-  startDrawing();
+  startDrawing(0);
   setScrollRegion(scroll.top, scroll.bottom);
   moveTo({scroll.bottom, 1});
   setAttribute(7);
@@ -285,10 +325,13 @@ void Painter::applyScroll(const PendingScroll& scroll) {
   for (int step = 0; step < scroll.count; ++step) shiftRowsUp(scroll.top, scroll.bottom);
 }
 
-// When every row from some row down to the bottom is to be blank, one erase
-// below the cursor (ED) blanks them all, and the terminal's cells below and
-// right of the model with them. Rows without damage need no change; below
-// the last damaged row only whether the terminal shows them blank matters.
+// When every row from some row down to the bottom is to be blank, or is to
+// be written anyway, one erase below the cursor (ED) blanks them all, and the
+// terminal's cells below and right of the model with them; what is to show
+// there is then written on the blanks. A cell already showing what it is to
+// show, other than a blank, keeps a row out of the erase, since it would be
+// written again for nothing. Below the last damaged row only whether the
+// terminal shows the rows blank matters.
 void Painter::eraseBelow(const TextMemory& model) {
   if (!anyDamage_) return;
   const int rows = visibleRows();
@@ -301,25 +344,27 @@ void Painter::eraseBelow(const TextMemory& model) {
     } else {
       whole = true;
       for (int column = 1; column <= columns && whole; ++column) {
-        whole = erasable(model, {row, column});
+        whole = erasable(model, {row, column}) || differs(model, {row, column});
       }
     }
     if (!whole) break;
     first = row;
   }
   if (first > rows) return;
+  // The erase pays when it blanks more than a few cells that are to be blank.
   int cells = 0;
-  int rowsToChange = 0;
+  int rowsToBlank = 0;
   for (int row = first; row <= rows; ++row) {
     if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
     int inRow = 0;
-    for (int column = 1; column <= columns; ++column) inRow += differs(model, {row, column});
+    for (int column = 1; column <= columns; ++column) {
+      inRow += differs(model, {row, column}) && blankSeven(model.at({row, column}));
+    }
     cells += inRow;
-    rowsToChange += inRow > 0;
+    rowsToBlank += inRow > 0;
   }
-  // A few blanks on one row cost no more as blanks or a line erase.
-  if (cells == 0 || (rowsToChange == 1 && cells <= 3)) return;
-  startDrawing();
+  if (cells == 0 || (rowsToBlank == 1 && cells <= 3)) return;
+  startDrawing(0);
   moveTo({first, 1});
   setAttribute(7);
   out_ += "\x1b[J";
@@ -384,7 +429,7 @@ void Painter::drawRow(const TextMemory& model, int row) {
       if (!gapFits || gapBytes > cursorForward(next - end - 1).size()) break;
       end = next;
     }
-    startDrawing();
+    startDrawing(row);
     moveTo({row, start});
     for (int cell = start; cell <= end; ++cell) writeCell(model, {row, cell});
     column = end + 1;
@@ -405,7 +450,7 @@ void Painter::writeCell(const TextMemory& model, CellPlace place) {
 
 // EL from `place` to the end of the row, in the default colours.
 void Painter::eraseLineFrom(CellPlace place) {
-  startDrawing();
+  startDrawing(place.row);
   moveTo(place);
   setAttribute(7);
   out_ += "\x1b[K";
@@ -418,7 +463,7 @@ void Painter::eraseLineFrom(CellPlace place) {
 // blinking as the PC's cursor blinks), or hidden.
 void Painter::placeCursor(const CursorWish& cursor) {
   if (!cursor.visible) {
-    startDrawing();
+    hide();
     return;
   }
   const CellPlace place{std::clamp(cursor.place.row, 1, std::max(visibleRows(), 1)),
@@ -442,12 +487,25 @@ void Painter::placeCursor(const CursorWish& cursor) {
   }
 }
 
+void Painter::hide() {
+  if (!visibleKnown_ || visible_) {
+    out_ += sequence::hideCursor;
+    visible_ = false;
+    visibleKnown_ = true;
+    hiddenOnce_ = true;
+  }
+}
+
 std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
   out_.clear();
   out_.append(static_cast<std::size_t>(bells_), '\a');
   bells_ = 0;
+  const std::size_t bodyStart = out_.size();
+  drawing_ = false;
+  jumps_ = false;
+  cursorRowAtStart_ = rowKnown_ ? at_.row : 0;
   if (eraseAll_) {
-    startDrawing();
+    startDrawing(0);
     setAttribute(7);
     out_ += "\x1b[H\x1b[J";
     at_ = {1, 1};
@@ -469,6 +527,15 @@ std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
       std::fill(start, start + model_.width, false);
     }
     anyDamage_ = false;
+  }
+  // An update that jumps about is sent with the cursor hidden when it may be
+  // shown in parts; a small one reaches the terminal in one piece and is
+  // shown at once, so the cursor never stands visibly where it passes.
+  if (drawing_ && jumps_ && out_.size() - bodyStart > atOnceBytes && (!visibleKnown_ || visible_)) {
+    out_.insert(bodyStart, sequence::hideCursor);
+    visible_ = false;
+    visibleKnown_ = true;
+    hiddenOnce_ = true;
   }
   placeCursor(cursor);
   return std::move(out_);

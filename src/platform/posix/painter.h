@@ -95,7 +95,10 @@ class Painter {
   void shiftRowsUp(int top, int bottom);
 
   // Pieces of the update, each appending to `out_`.
-  void startDrawing();
+  void startDrawing(int row);
+  void hide();
+  std::string shownCells(int row, int from, int to) const;
+  std::string rowMove(int row, bool fromKnown, int from, int to) const;
   void moveTo(CellPlace place);
   void setAttribute(std::uint8_t attribute);
   void setScrollRegion(int top, int bottom);
@@ -136,6 +139,12 @@ class Painter {
   CursorShape shape_ = CursorShape::underline;
   bool scrollRegionChanged_ = false;
   bool hiddenOnce_ = false;
+
+  // The update being built: whether it draws, and whether it draws away
+  // from the row of the cursor it started with.
+  bool drawing_ = false;
+  bool jumps_ = false;
+  int cursorRowAtStart_ = 0;
 
   std::string out_;
 };

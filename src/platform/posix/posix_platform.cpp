@@ -7,6 +7,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/posix/fault_handler.h"
 #include "platform/posix/signals.h"
 
 namespace platform::posix {
@@ -28,8 +29,11 @@ CellPlace clampTo(CellPlace place, int rows, int columns) {
           std::clamp(place.column, 1, std::max(columns, 1))};
 }
 
+// CUP, the column left out when it is 1.
 std::string cursorPositionText(CellPlace place) {
-  return "\x1b[" + std::to_string(place.row) + ";" + std::to_string(place.column) + "H";
+  std::string text = "\x1b[" + std::to_string(place.row);
+  if (place.column != 1) text += ";" + std::to_string(place.column);
+  return text + "H";
 }
 
 }  // namespace
@@ -342,13 +346,22 @@ void PosixPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
   }
 }
 
+// The reports go where standard output goes; the handler gives the terminal
+// back first, so that on the terminal a report starts at the model's cursor.
+void PosixPlatform::takeOverFaults(std::string_view divisionReport,
+                                   std::string_view overflowReport) {
+  installFaultHandler(divisionReport, overflowReport, STDOUT_FILENO);
+}
+
 // The last drawing, then every setting undone in reverse, and the cursor
 // where the model's cursor is, so that the shell's prompt comes back there.
 // The scroll region's reset moves the cursor, so the placement comes last.
 void PosixPlatform::giveBack(CellPlace cursor) {
   memory_.cursor = cursor;
   if (!screen_ || givenBack_) return;
-  cursorVisible_ = false;
+  // The cursor is shown again by the give-back; the last drawing need not
+  // hide it first.
+  cursorVisible_ = true;
   flush();
   givenBack_ = true;
   setCursorShownForKey(false);

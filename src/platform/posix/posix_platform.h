@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -65,6 +66,7 @@ class PosixPlatform final : public Platform {
   std::vector<std::string> environment() const override { return environment_; }
   bool breakChecking() const override { return breakChecking_; }
   void setBreakChecking(bool on) override { breakChecking_ = on; }
+  void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override;
   void giveBack(CellPlace cursor) override;
 
  private:
