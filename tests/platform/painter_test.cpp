@@ -105,6 +105,14 @@ TEST_F(PainterTest, EchoOfAKeyIsTheCharacterAlone) {
   EXPECT_EQ(update({{6, 3}, false, CursorShape::block}), hide);
 }
 
+TEST(LinuxConsole, CursorShapesAreItsOwnSoftwareCursor) {
+  TextMemory memory({80, 25});
+  Painter painter({80, 25}, {80, 25}, PainterOptions{true, CursorStyle::linuxConsole});
+  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::underline}),
+            "\x1b[H\x1b[?2c" + show);
+  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::block}), "\x1b[?4c");
+}
+
 TEST_F(PainterTest, BlankTailOfARowIsTheTerminalsLineErase) {
   clearedScreen();
   put({6, 1}, "? a long reply line");

@@ -156,6 +156,7 @@ void PtyTerminal::start(const Launch& launch) {
       if (fd >= 0) dup2(fd, STDOUT_FILENO);
     }
     ::signal(SIGPIPE, SIG_DFL);
+    if (launch.ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -311,6 +312,11 @@ void PtyTerminal::resize(int rows, int columns) {
 void PtyTerminal::scribble(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+void PtyTerminal::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtyTerminal::signal(int number) {

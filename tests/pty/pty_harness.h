@@ -36,6 +36,7 @@ struct Launch {
   std::vector<std::string> environment = {};  // empty: standardEnvironment()
   std::string inputFile = {};                 // standard input from this file instead
   std::string outputFile = {};                // standard output to this file instead
+  bool ignoreHangUp = false;                  // started with SIGHUP ignored, as by nohup
 };
 
 // TERM=xterm-256color and a UTF-8 locale.
@@ -96,6 +97,8 @@ class PtyTerminal {
   // (they are not the program's output).
   void scribble(std::string_view bytes);
   void signal(int number);
+  // Closes the master side: the terminal hangs up, as when its window closes.
+  void hangUp();
   pid_t pid() const { return pid_; }
   // The slave side's terminal mode, as `stty -g` would show it.
   termios slaveMode() const;

@@ -213,6 +213,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuizEndedBySignal, ::testing::Values(SIGTERM, 
                                                                          : "Quit");
                          });
 
+// A terminal that hangs up (its window closed) under a program that ignores
+// SIGHUP: the key wait ends with the end of input and the run ends with its
+// report and status 0. (A hung-up terminal has no mode left to compare.)
+TEST_F(QuizOnTerminal, HangUpEndsTheRunWithStatusZero) {
+  Launch launch;
+  launch.ignoreHangUp = true;
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(waitForPrompt(6));
+  t().type("ab");
+  ASSERT_TRUE(waitForCursor(6, 5));
+  t().hangUp();
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+}
+
 // --- A resize: the whole model drawn again, the model keeping its size ---
 
 TEST_F(QuizOnTerminal, ResizeDrawsWholeModelAgain) {
@@ -389,6 +405,21 @@ TEST_F(QuizOnTerminal, NeitherStreamATerminalTouchesNoTerminal) {
   expectModeGivenBack();
   std::remove(launch.inputFile.c_str());
   std::remove(launch.outputFile.c_str());
+}
+
+// Standard input from a file, standard output the terminal: the screen is
+// the terminal and shows the whole quiz, the replies echoed from the file.
+TEST_F(QuizOnTerminal, RedirectedInputDrawsOnTheTerminal) {
+  Launch launch;
+  launch.inputFile = temporaryFile("C\rB\rC\rA\rA\rB\rC\rB\rC\rA\rbye\r");
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  EXPECT_TRUE(t().screenContains("Score:  10 /10")) << ::testing::PrintToString(t().rows());
+  EXPECT_TRUE(t().screenContains("? bye"));
+  expectModeGivenBack();
+  std::remove(launch.inputFile.c_str());
 }
 
 // Standard output to a file, the keyboard the terminal: the texts go to the

@@ -147,7 +147,15 @@ void installSignalHandlers() {
   for (int number : handledSignals) sigaddset(&action.sa_mask, number);
   action.sa_flags = SA_RESTART;
   std::size_t i = 0;
-  for (int number : handledSignals) sigaction(number, &action, &signalState.previous[i++]);
+  for (int number : handledSignals) {
+    struct sigaction& previous = signalState.previous[i++];
+    sigaction(number, nullptr, &previous);
+    // A hang-up, interrupt or quit that the program was started to ignore
+    // (nohup, a job started in the background) stays ignored.
+    const bool keepIgnored = previous.sa_handler == SIG_IGN &&
+                             (number == SIGHUP || number == SIGINT || number == SIGQUIT);
+    if (!keepIgnored) sigaction(number, &action, nullptr);
+  }
   signalState.installed = true;
 }
 

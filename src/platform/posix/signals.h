@@ -23,8 +23,9 @@ struct SignalNotes {
   bool resized = false;      // SIGWINCH
 };
 
-// Takes over SIGTERM, SIGHUP, SIGQUIT, SIGINT and SIGWINCH; puts the
-// handlers found back on release.
+// Takes over SIGTERM, SIGHUP, SIGQUIT, SIGINT and SIGWINCH, except those of
+// the last three that were ignored at start-up; puts the handlers found back
+// on release.
 void installSignalHandlers();
 void releaseSignalHandlers();
 

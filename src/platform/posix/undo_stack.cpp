@@ -54,8 +54,12 @@ void UndoStack::run(std::string_view then) {
   writeFully(fd_, undoBytes() + std::string(then));
   for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
     if (!step->mode) continue;
-    while (tcsetattr(fd_, TCSADRAIN, &*step->mode) < 0 && errno == EINTR) {
+    // After the undo bytes have gone out; a terminal that cannot take them
+    // any more (it hung up) still gets its mode back at once.
+    int result;
+    while ((result = tcsetattr(fd_, TCSADRAIN, &*step->mode)) < 0 && errno == EINTR) {
     }
+    if (result < 0) tcsetattr(fd_, TCSANOW, &*step->mode);
   }
   steps_.clear();
 }
