@@ -13,31 +13,21 @@
 
 namespace {
 
-// One code point as UTF-8, escaped for XML.
-std::string xmlCharacter(char32_t c) {
-  switch (c) {
-    case U'&': return "&amp;";
-    case U'<': return "&lt;";
-    case U'>': return "&gt;";
-    case 0: return " ";
-    default: break;
-  }
+// A row as the emulator shows it, escaped for XML and padded with blanks to
+// the full width so that every row is spaced alike.
+std::string xmlRow(const std::string& utf8, int columns) {
   std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  int characters = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
   }
+  if (characters < columns) out.append(static_cast<std::size_t>(columns - characters), ' ');
   return out;
 }
 
@@ -76,10 +66,7 @@ int main(int argc, char** argv) {
       << "<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"15\" "
          "fill=\"#aaa\" xml:space=\"preserve\">\n";
   for (int row = 1; row <= rows; ++row) {
-    std::string line;
-    for (int column = 1; column <= columns; ++column) {
-      line += xmlCharacter(terminal.cellCharacter(row, column));
-    }
+    const std::string line = xmlRow(terminal.row(row), columns);
     svg << "<text x=\"0\" y=\"" << row * cellHeight - 4 << "\" textLength=\"" << columns * cellWidth
         << "\" lengthAdjust=\"spacing\">" << line << "</text>\n";
   }

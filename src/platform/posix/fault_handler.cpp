@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 
 #include "platform/fault_place.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/undo_stack.h"
 
 namespace platform::posix {
 
@@ -27,25 +27,15 @@ struct FaultReports {
 };
 FaultReports reports;
 
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t put = write(fd, bytes, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes += put;
-    length -= static_cast<std::size_t>(put);
-  }
-}
-
 // Division faults are run-time error 11; every other arithmetic fault is
 // an overflow, error 6.
 void onFault(int, siginfo_t* info, void*) {
   const bool division =
       info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_FLTDIV);
   if (division) {
-    writeAll(reports.fd, reports.division, reports.divisionLength);
+    writeFully(reports.fd, {reports.division, reports.divisionLength});
   } else {
-    writeAll(reports.fd, reports.overflow, reports.overflowLength);
+    writeFully(reports.fd, {reports.overflow, reports.overflowLength});
   }
   static constexpr char digits[] = "0123456789ABCDEF";
   const unsigned place = currentCallPlace();
@@ -55,7 +45,7 @@ void onFault(int, siginfo_t* info, void*) {
                        digits[place & 0xF],
                        '\r',
                        '\n'};
-  writeAll(reports.fd, tail, sizeof tail);
+  writeFully(reports.fd, {tail, sizeof tail});
   giveBackFromSignal();
   _exit(0);
 }
