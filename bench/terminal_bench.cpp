@@ -28,9 +28,9 @@ using pty_test::PtyTerminal;
 // Rounds of `cat` and then the quiz on the same pseudo-terminal, so that
 // both meet the machine in the same state; the first keys of each round
 // warm the caches and are not counted.
-constexpr int rounds = 5;
-constexpr int samplesPerRound = 400;
-constexpr int warmUp = 20;
+constexpr int rounds = 20;
+constexpr int samplesPerRound = 100;
+constexpr int warmUp = 10;
 
 // Types `key` and reads the master side until `until` has arrived; the time
 // from the write to the read that completed it, in microseconds. The bytes

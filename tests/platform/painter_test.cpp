@@ -147,8 +147,23 @@ TEST_F(PainterTest, ScrollOfTextAreaIsScrollRegionAndLineFeeds) {
   EXPECT_TRUE(painter_.scrollRegionChanged());
   // The region stays set: the next scroll sends no DECSTBM.
   scroll(1, 24);
-  EXPECT_EQ(update(), "\r\n");
+  EXPECT_EQ(update(), "\n");
   EXPECT_EQ(painter_.shadowAt({25, 1}).character, '1');
+}
+
+// Rows that come in at the bottom are drawn there as they come in, as a
+// teletype writes, and the following line feeds carry them to their place.
+TEST_F(PainterTest, RowsComingInAtTheBottomAreDrawnAsTheyComeIn) {
+  clearedScreen();
+  put({24, 1}, "? C");
+  update();
+  scroll(1, 24);
+  scroll(1, 24);
+  put({23, 1}, "first");
+  put({24, 1}, "second");
+  EXPECT_EQ(update(), "\x1b[1;24r\x1b[24H\nfirst\n\rsecond");
+  EXPECT_EQ(painter_.shadowAt({22, 3}).character, 'C');
+  EXPECT_EQ(painter_.shadowAt({23, 1}).character, 'f');
 }
 
 TEST_F(PainterTest, WholeDisplayScrollOfTheTeletypeIsMirrored) {

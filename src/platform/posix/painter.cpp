@@ -155,10 +155,9 @@ void Painter::forget(TerminalSize terminal) {
   regionBottom_ = 0;
 }
 
-bool Painter::differs(const TextMemory& model, CellPlace place) const {
-  const std::size_t i = index(place);
-  if (!damaged_[i]) return false;
-  const ShadowCell& shown = shadow_[i];
+bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) const {
+  if (!damaged_[index(place)]) return false;
+  const ShadowCell& shown = shadow_[index({shownRow, place.column})];
   const Cell& wanted = model.at(place);
   return !shown.known || shown.character != wanted.character || shown.attribute != wanted.attribute;
 }
@@ -167,10 +166,9 @@ bool Painter::differs(const TextMemory& model, CellPlace place) const {
 // of attribute 7 there, and either the cell was changed or the terminal
 // already shows such a blank. A cell that nothing touched and whose picture
 // is unknown keeps what the terminal shows.
-bool Painter::erasable(const TextMemory& model, CellPlace place) const {
+bool Painter::erasable(const TextMemory& model, CellPlace place, int shownRow) const {
   if (!blankSeven(model.at(place))) return false;
-  const std::size_t i = index(place);
-  return damaged_[i] || shadowBlankSeven(shadow_[i]);
+  return damaged_[index(place)] || shadowBlankSeven(shadow_[index({shownRow, place.column})]);
 }
 
 // Every change of the shadow goes through here, so that the row's blank
@@ -311,7 +309,12 @@ void Painter::setScrollRegion(int top, int bottom) {
 // that the rows outside never move. The terminal fills the freed row with
 // blanks of its default colours, which is attribute 7. Rows the terminal
 // does not have, or a scroll past the whole region, are drawn instead.
-void Painter::applyScroll(const PendingScroll& scroll) {
+//
+// For the last scroll of an update, each row that comes in at the bottom is
+// drawn there as soon as it has come in, as a teletype writes its lines: the
+// scrolls still to come carry it to its place. That spares the moves up to
+// the new rows afterwards.
+void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll, bool drawAlong) {
   const int height = scroll.bottom - scroll.top + 1;
   if (scroll.bottom > terminal_.rows || scroll.count >= height) {
     touchedRows(scroll.top, scroll.bottom);
@@ -319,10 +322,15 @@ void Painter::applyScroll(const PendingScroll& scroll) {
   }
   startDrawing(0);
   setScrollRegion(scroll.top, scroll.bottom);
-  moveTo({scroll.bottom, 1});
-  setAttribute(7);
-  out_.append(static_cast<std::size_t>(scroll.count), '\n');
-  for (int step = 0; step < scroll.count; ++step) shiftRowsUp(scroll.top, scroll.bottom);
+  if (!rowKnown_ || at_.row != scroll.bottom) moveTo({scroll.bottom, 1});
+  for (int step = 1; step <= scroll.count; ++step) {
+    // A line feed fills the freed row with the current colours: the defaults.
+    setAttribute(7);
+    if (!columnKnown_) moveTo({scroll.bottom, 1});
+    out_ += '\n';
+    shiftRowsUp(scroll.top, scroll.bottom);
+    if (drawAlong) drawRow(model, scroll.bottom - (scroll.count - step), scroll.bottom);
+  }
 }
 
 // When every row from some row down to the bottom is to be blank, or is to
@@ -344,7 +352,7 @@ void Painter::eraseBelow(const TextMemory& model) {
     } else {
       whole = true;
       for (int column = 1; column <= columns && whole; ++column) {
-        whole = erasable(model, {row, column}) || differs(model, {row, column});
+        whole = erasable(model, {row, column}, row) || differs(model, {row, column}, row);
       }
     }
     if (!whole) break;
@@ -358,7 +366,7 @@ void Painter::eraseBelow(const TextMemory& model) {
     if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
     int inRow = 0;
     for (int column = 1; column <= columns; ++column) {
-      inRow += differs(model, {row, column}) && blankSeven(model.at({row, column}));
+      inRow += differs(model, {row, column}, row) && blankSeven(model.at({row, column}));
     }
     cells += inRow;
     rowsToBlank += inRow > 0;
@@ -379,20 +387,21 @@ void Painter::eraseBelow(const TextMemory& model) {
 // The changed cells of one row as runs of text. A short stretch of unchanged
 // cells between two changes is written again when that is shorter than a
 // cursor move over it; a blank tail of the row is the terminal's line erase
-// (EL) when that is shorter than writing its blanks.
-void Painter::drawRow(const TextMemory& model, int row) {
+// (EL) when that is shorter than writing its blanks. The text memory's row
+// `row` is drawn on the terminal's row `shown`.
+void Painter::drawRow(const TextMemory& model, int row, int shown) {
   if (rowDamaged_[static_cast<std::size_t>(row)] == 0) return;
   const int columns = visibleColumns();
   std::vector<bool>& change = change_;
   bool any = false;
   for (int column = 1; column <= columns; ++column) {
-    change[static_cast<std::size_t>(column)] = differs(model, {row, column});
+    change[static_cast<std::size_t>(column)] = differs(model, {row, column}, shown);
     any = any || change[static_cast<std::size_t>(column)];
   }
   if (!any) return;
 
   int tail = columns + 1;
-  while (tail > 1 && erasable(model, {row, tail - 1})) --tail;
+  while (tail > 1 && erasable(model, {row, tail - 1}, shown)) --tail;
   int eraseFrom = 0;
   {
     int first = 0;
@@ -423,25 +432,25 @@ void Painter::drawRow(const TextMemory& model, int row) {
       const std::uint8_t attribute = model.at({row, end}).attribute;
       for (int gap = end + 1; gap < next && gapFits; ++gap) {
         const Cell& cell = model.at({row, gap});
-        gapFits = shadow_[index({row, gap})].known && cell.attribute == attribute;
+        gapFits = shadow_[index({shown, gap})].known && cell.attribute == attribute;
         gapBytes += glyphs_[cell.character].size();
       }
       if (!gapFits || gapBytes > cursorForward(next - end - 1).size()) break;
       end = next;
     }
-    startDrawing(row);
-    moveTo({row, start});
-    for (int cell = start; cell <= end; ++cell) writeCell(model, {row, cell});
+    startDrawing(shown);
+    moveTo({shown, start});
+    for (int cell = start; cell <= end; ++cell) writeCell(model, {row, cell}, shown);
     column = end + 1;
   }
-  if (eraseFrom != 0) eraseLineFrom({row, eraseFrom});
+  if (eraseFrom != 0) eraseLineFrom({shown, eraseFrom});
 }
 
-void Painter::writeCell(const TextMemory& model, CellPlace place) {
+void Painter::writeCell(const TextMemory& model, CellPlace place, int shown) {
   const Cell& cell = model.at(place);
   setAttribute(cell.attribute);
   out_ += glyphs_[cell.character];
-  setShadow(place, ShadowCell{cell.character, cell.attribute, true});
+  setShadow({shown, place.column}, ShadowCell{cell.character, cell.attribute, true});
   ++at_.column;
   // After the terminal's last column the terminal waits to wrap; where its
   // cursor then stands differs between terminals.
@@ -515,11 +524,13 @@ std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
     std::fill(rowBlank_.begin(), rowBlank_.end(), 1);
     eraseAll_ = false;
   }
-  for (const PendingScroll& scroll : scrolls_) applyScroll(scroll);
+  for (std::size_t i = 0; i < scrolls_.size(); ++i) {
+    applyScroll(model, scrolls_[i], i + 1 == scrolls_.size());
+  }
   scrolls_.clear();
   eraseBelow(model);
   if (anyDamage_) {
-    for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row);
+    for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row, row);
     for (int row = 1; row <= model_.height; ++row) {
       if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
       rowDamaged_[static_cast<std::size_t>(row)] = 0;

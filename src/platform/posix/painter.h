@@ -88,8 +88,9 @@ class Painter {
   bool shadowBlankSeven(const ShadowCell& cell) const {
     return cell.known && cell.character == ' ' && cell.attribute == 7;
   }
-  bool differs(const TextMemory& model, CellPlace place) const;
-  bool erasable(const TextMemory& model, CellPlace place) const;
+  // `place` in the text memory against the terminal's row `shownRow`.
+  bool differs(const TextMemory& model, CellPlace place, int shownRow) const;
+  bool erasable(const TextMemory& model, CellPlace place, int shownRow) const;
   void setShadow(CellPlace place, ShadowCell cell);
   bool rowShownBlank(int row);
   void shiftRowsUp(int top, int bottom);
@@ -102,10 +103,10 @@ class Painter {
   void moveTo(CellPlace place);
   void setAttribute(std::uint8_t attribute);
   void setScrollRegion(int top, int bottom);
-  void applyScroll(const PendingScroll& scroll);
+  void applyScroll(const TextMemory& model, const PendingScroll& scroll, bool drawAlong);
   void eraseBelow(const TextMemory& model);
-  void drawRow(const TextMemory& model, int row);
-  void writeCell(const TextMemory& model, CellPlace place);
+  void drawRow(const TextMemory& model, int row, int shown);
+  void writeCell(const TextMemory& model, CellPlace place, int shown);
   void eraseLineFrom(CellPlace place);
   void placeCursor(const CursorWish& cursor);
 

@@ -89,7 +89,7 @@ void PosixPlatform::takeOverTerminal(std::unique_ptr<Terminal> terminal, Termina
   const int writeFd = terminal->writeFd();
   screen_.reset(new Screen{std::move(terminal), UndoStack(writeFd),
                            Painter(memory_.size(), size, painting), KeyDecoder(decoding),
-                           inputIsConsole_, false, Clock::now()});
+                           inputIsConsole_, false, Clock::now(), false});
   if (found) {
     screen_->undo.pushMode(*found);
     screen_->terminal->setMode(rawInputMode(*found));
@@ -136,6 +136,8 @@ Terminal::Input PosixPlatform::pump(int timeoutMs) {
   Terminal::Input input = s.terminal->read(buffer, timeoutMs);
   for (std::size_t i = 0; i < input.count; ++i) s.decoder.add(buffer[i]);
   if (input.count > 0) s.lastByte = Clock::now();
+  // A read that did not fill the buffer took all the terminal had sent.
+  s.drained = input.count > 0 && input.count < sizeof buffer;
   if (input.hungUp) {
     s.hungUp = true;
     s.decoder.timeout();
@@ -253,7 +255,10 @@ void PosixPlatform::flush() {
   pushUndoOfNewSettings();
   const DisplaySize size = memory_.size();
   noteCursorForSignalGiveBack(clampTo(memory_.cursor, size.height, size.width));
-  if (!bytes.empty()) s.terminal->write(bytes);
+  if (!bytes.empty()) {
+    s.terminal->write(bytes);
+    s.drained = false;
+  }
 }
 
 // Waits for the next key. Keys already decoded come first; a SIGINT during
@@ -288,9 +293,12 @@ Key PosixPlatform::waitKey() {
   }
 }
 
+// Right after a read that took everything the terminal had sent, and before
+// anything was drawn, the answer is known without asking the terminal again:
+// this spares a system call on the way from a typed key to its echo.
 bool PosixPlatform::keyWaiting() {
   if (!screen_ || !screen_->keyboard) return false;
-  if (keys_.empty() && !screen_->hungUp) pump(0);
+  if (keys_.empty() && !screen_->hungUp && !screen_->drained) pump(0);
   if (keys_.empty()) settleHeldBytes();
   return !keys_.empty();
 }

@@ -79,6 +79,7 @@ class PosixPlatform final : public Platform {
     bool keyboard = false;  // keys are read from it (standard input is the terminal)
     bool hungUp = false;
     std::chrono::steady_clock::time_point lastByte;
+    bool drained = false;  // the last read took all there was, and nothing was drawn since
   };
 
   PosixPlatform(std::vector<std::string> environment, DisplaySize size);
