@@ -81,6 +81,8 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
       shadow_(static_cast<std::size_t>(model.width * model.height)),
       damaged_(shadow_.size(), false),
       rowDamaged_(static_cast<std::size_t>(model.height) + 1, 0),
+      spanFirst_(static_cast<std::size_t>(model.height) + 1, model.width + 1),
+      spanLast_(static_cast<std::size_t>(model.height) + 1, 0),
       rowBlank_(static_cast<std::size_t>(model.height) + 1, -1),
       change_(static_cast<std::size_t>(model.width) + 2, false),
       // The terminal is taken to have the whole screen as its scroll region,
@@ -107,7 +109,10 @@ void Painter::touched(CellPlace at, int count) {
   const int last = std::min(at.column + count - 1, model_.width);
   if (first > last) return;
   for (int column = first; column <= last; ++column) damaged_[index({at.row, column})] = true;
-  rowDamaged_[static_cast<std::size_t>(at.row)] = 1;
+  const auto row = static_cast<std::size_t>(at.row);
+  rowDamaged_[row] = 1;
+  spanFirst_[row] = std::min(spanFirst_[row], first);
+  spanLast_[row] = std::max(spanLast_[row], last);
   anyDamage_ = true;
 }
 
@@ -128,8 +133,15 @@ void Painter::scrolled(int top, int bottom) {
     for (int column = 1; column <= model_.width; ++column) {
       damaged_[index({row, column})] = damaged_[index({row + 1, column})];
     }
-    rowDamaged_[static_cast<std::size_t>(row)] = rowDamaged_[static_cast<std::size_t>(row) + 1];
+    const auto at = static_cast<std::size_t>(row);
+    rowDamaged_[at] = rowDamaged_[at + 1];
+    spanFirst_[at] = spanFirst_[at + 1];
+    spanLast_[at] = spanLast_[at + 1];
   }
+  const auto last = static_cast<std::size_t>(bottom);
+  rowDamaged_[last] = 0;
+  spanFirst_[last] = model_.width + 1;
+  spanLast_[last] = 0;
   touched({bottom, 1}, model_.width);
   if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {
     ++scrolls_.back().count;
@@ -144,6 +156,8 @@ void Painter::forget(TerminalSize terminal) {
   std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
   std::fill(damaged_.begin(), damaged_.end(), true);
   std::fill(rowDamaged_.begin(), rowDamaged_.end(), 1);
+  std::fill(spanFirst_.begin(), spanFirst_.end(), 1);
+  std::fill(spanLast_.begin(), spanLast_.end(), model_.width);
   std::fill(rowBlank_.begin(), rowBlank_.end(), 0);
   anyDamage_ = true;
   scrolls_.clear();
@@ -392,30 +406,39 @@ void Painter::eraseBelow(const TextMemory& model) {
 void Painter::drawRow(const TextMemory& model, int row, int shown) {
   if (rowDamaged_[static_cast<std::size_t>(row)] == 0) return;
   const int columns = visibleColumns();
+  // Only the damaged columns can differ.
+  const int spanFirst = spanFirst_[static_cast<std::size_t>(row)];
+  const int spanLast = std::min(spanLast_[static_cast<std::size_t>(row)], columns);
   std::vector<bool>& change = change_;
-  bool any = false;
-  for (int column = 1; column <= columns; ++column) {
-    change[static_cast<std::size_t>(column)] = differs(model, {row, column}, shown);
-    any = any || change[static_cast<std::size_t>(column)];
+  int firstChange = 0;
+  int lastChange = 0;
+  for (int column = spanFirst; column <= spanLast; ++column) {
+    const bool changed = differs(model, {row, column}, shown);
+    change[static_cast<std::size_t>(column)] = changed;
+    if (changed && firstChange == 0) firstChange = column;
+    if (changed) lastChange = column;
   }
-  if (!any) return;
+  if (firstChange == 0) return;
 
+  // A line erase needs more than three changed cells to pay.
   int tail = columns + 1;
-  while (tail > 1 && erasable(model, {row, tail - 1}, shown)) --tail;
+  if (lastChange - firstChange + 1 > 3) {
+    while (tail > 1 && erasable(model, {row, tail - 1}, shown)) --tail;
+  }
   int eraseFrom = 0;
   {
     int first = 0;
     int last = 0;
-    for (int column = tail; column <= columns; ++column) {
+    for (int column = std::max(tail, firstChange); column <= lastChange; ++column) {
       if (!change[static_cast<std::size_t>(column)]) continue;
       if (first == 0) first = column;
       last = column;
     }
     if (first != 0 && last - first + 1 > 3) eraseFrom = first;
   }
-  const int limit = eraseFrom != 0 ? eraseFrom - 1 : columns;
+  const int limit = eraseFrom != 0 ? eraseFrom - 1 : lastChange;
 
-  int column = 1;
+  int column = firstChange;
   while (column <= limit) {
     if (!change[static_cast<std::size_t>(column)]) {
       ++column;
@@ -534,6 +557,8 @@ std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
     for (int row = 1; row <= model_.height; ++row) {
       if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
       rowDamaged_[static_cast<std::size_t>(row)] = 0;
+      spanFirst_[static_cast<std::size_t>(row)] = model_.width + 1;
+      spanLast_[static_cast<std::size_t>(row)] = 0;
       const auto start = damaged_.begin() + static_cast<std::ptrdiff_t>(index({row, 1}));
       std::fill(start, start + model_.width, false);
     }

@@ -120,6 +120,8 @@ class Painter {
   // the terminal shows it as blanks of attribute 7 (1 yes, 0 no, -1 not
   // worked out), so that an update looks only at the rows that changed.
   std::vector<std::uint8_t> rowDamaged_;
+  std::vector<int> spanFirst_;  // the first and last damaged column of a row
+  std::vector<int> spanLast_;
   std::vector<std::int8_t> rowBlank_;
   bool anyDamage_ = false;
   std::vector<bool> change_;
