@@ -55,20 +55,26 @@ PosixPlatform::~PosixPlatform() {
 }
 
 PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) {
+  Opened opened;
   std::unique_ptr<Terminal> terminal = Terminal::openStandard();
-  if (!terminal) return {std::make_unique<PosixPlatform>(std::move(environment)), {}};
+  if (!terminal) {
+    opened.platform = std::make_unique<PosixPlatform>(std::move(environment));
+    return opened;
+  }
 
   const std::string term = environmentValue(environment, "TERM").value_or("");
   const TerminalSize size = terminal->size(environment);
-  if (std::optional<std::string> refusal = refusalFor(term, size)) return {nullptr, *refusal};
+  if (std::optional<std::string> refusal = refusalFor(term, size)) {
+    opened.refusal = std::move(*refusal);
+    return opened;
+  }
 
   const bool utf8 = localeIsUtf8(environment);
   const CursorStyle style =
       term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole : CursorStyle::decscusr;
-  std::unique_ptr<PosixPlatform> platform(
-      new PosixPlatform(std::move(environment), *displaySizeFor(size)));
-  platform->takeOverTerminal(std::move(terminal), size, utf8, style);
-  return {std::move(platform), {}};
+  opened.platform.reset(new PosixPlatform(std::move(environment), *displaySizeFor(size)));
+  opened.platform->takeOverTerminal(std::move(terminal), size, utf8, style);
+  return opened;
 }
 
 // Raw input first (its undo at the bottom of the stack), then the signal
