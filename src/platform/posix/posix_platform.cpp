@@ -1,5 +1,6 @@
 #include "platform/posix/posix_platform.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,10 +137,14 @@ void PosixPlatform::askTerminal() {
   takeKeys();
 }
 
-Terminal::Input PosixPlatform::pump(int timeoutMs) {
+Terminal::Input PosixPlatform::pump(int timeoutMs, bool forKeys) {
   Screen& s = *screen_;
   std::uint8_t buffer[512];
+  // A SIGINT let in by a wait for keys is the break key; by any other wait
+  // (the start-up's answers) it ends the run.
+  setWaitingForKey(forKeys);
   Terminal::Input input = s.terminal->read(buffer, timeoutMs);
+  setWaitingForKey(false);
   for (std::size_t i = 0; i < input.count; ++i) s.decoder.add(buffer[i]);
   if (input.count > 0) s.lastByte = Clock::now();
   // A read that did not fill the buffer took all the terminal had sent.
@@ -220,17 +225,9 @@ void PosixPlatform::blankRows(int top, int bottom, std::uint8_t attribute) {
   if (screen_) screen_->painter.touchedRows(top, bottom);
 }
 
-// The cursor is shown only while a key is awaited; from here until it is
-// hidden a SIGINT is the break key.
 void PosixPlatform::showCursor(CursorShape shape) {
   cursorVisible_ = true;
   cursorShape_ = shape;
-  if (screen_) setCursorShownForKey(true);
-}
-
-void PosixPlatform::hideCursor() {
-  cursorVisible_ = false;
-  if (screen_) setCursorShownForKey(false);
 }
 
 // The teletype writes at the display's cursor; a line feed on the last row
@@ -286,15 +283,7 @@ Key PosixPlatform::waitKey() {
     if (screen_->hungUp) return namedKey(KeyName::endOfInput);
     const int timeout = settleHeldBytes();
     if (!keys_.empty()) continue;
-    // A SIGINT that comes after this mark and before the wait has already
-    // written to the wake-up pipe, so the wait returns at once.
-    setWaitingForKey(true);
-    if (signalNoted()) {
-      setWaitingForKey(false);
-    } else {
-      pump(timeout);
-      setWaitingForKey(false);
-    }
+    pump(timeout, true);
     if (handleSignals()) flush();
   }
 }
@@ -304,22 +293,29 @@ Key PosixPlatform::waitKey() {
 // this spares a system call on the way from a typed key to its echo.
 bool PosixPlatform::keyWaiting() {
   if (!screen_ || !screen_->keyboard) return false;
-  if (keys_.empty() && !screen_->hungUp && !screen_->drained) pump(0);
+  if (keys_.empty() && !screen_->hungUp && !screen_->drained) pump(0, true);
   if (keys_.empty()) settleHeldBytes();
-  return !keys_.empty();
+  handleSignals();
+  return !keys_.empty() || interrupted_;
 }
 
 void PosixPlatform::discardTypedAhead() {
   if (!screen_ || !screen_->keyboard) return;
-  while (!screen_->hungUp && pump(0).count > 0) {
+  while (!screen_->hungUp && pump(0, true).count > 0) {
   }
   keys_.clear();
 }
 
+// No key is awaited during the pause: a SIGINT let in here ends the run as
+// SIGTERM would.
 void PosixPlatform::pause() {
   flush();
-  timespec left{pauseMs / 1000, (pauseMs % 1000) * 1000000L};
-  while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(pauseMs);
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now).count();
+    const timespec wait{static_cast<time_t>(left / 1000000000),
+                        static_cast<long>(left % 1000000000)};
+    ppoll(nullptr, 0, &wait, waitMask());
   }
   if (screen_ && handleSignals()) flush();
 }
@@ -378,7 +374,6 @@ void PosixPlatform::giveBack(CellPlace cursor) {
   cursorVisible_ = true;
   flush();
   givenBack_ = true;
-  setCursorShownForKey(false);
   const TerminalSize terminal = screen_->painter.terminalSize();
   const DisplaySize size = memory_.size();
   const CellPlace place =

@@ -47,7 +47,7 @@ class PosixPlatform final : public Platform {
   void blankRows(int top, int bottom, std::uint8_t attribute) override;
   void placeCursor(CellPlace at) override { memory_.cursor = at; }
   void showCursor(CursorShape shape) override;
-  void hideCursor() override;
+  void hideCursor() override { cursorVisible_ = false; }
   void teletype(std::uint8_t character) override;
   void bell() override;
   void flush() override;
@@ -88,7 +88,7 @@ class PosixPlatform final : public Platform {
   void askTerminal();
   // Reads what the terminal sent, waiting up to `timeoutMs` (-1: no limit),
   // and decodes it.
-  Terminal::Input pump(int timeoutMs);
+  Terminal::Input pump(int timeoutMs, bool forKeys = false);
   void takeKeys();
   int settleHeldBytes();
   bool handleSignals();

@@ -1,6 +1,5 @@
 #include "platform/posix/signals.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +26,10 @@ struct SignalState {
   volatile sig_atomic_t cursorRow = 0;
   volatile sig_atomic_t cursorColumn = 0;
   volatile sig_atomic_t waitingForKey = 0;
-  volatile sig_atomic_t cursorShownForKey = 0;
   volatile sig_atomic_t interrupted = 0;
   volatile sig_atomic_t resized = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
   bool installed = false;
+  sigset_t foundMask = {};  // the mask at start-up: what a wait lets in
   struct sigaction previous[sizeof handledSignals / sizeof handledSignals[0]] = {};
 };
 
@@ -58,13 +55,6 @@ std::size_t putNumber(char* to, int value) {
   } while (value > 0 && count < sizeof digits);
   for (std::size_t i = 0; i < count; ++i) to[i] = digits[count - 1 - i];
   return count;
-}
-
-void wake() {
-  if (signalState.wakeWrite < 0) return;
-  const char byte = 1;
-  ssize_t ignored = write(signalState.wakeWrite, &byte, 1);
-  (void)ignored;  // a full pipe already wakes the wait
 }
 
 // The give-back of a handler: the prepared bytes, CUP to the model's cursor,
@@ -95,11 +85,8 @@ void onSignal(int number) {
   const int savedErrno = errno;
   if (number == SIGWINCH) {
     signalState.resized = 1;
-    wake();
-  } else if (number == SIGINT &&
-             (signalState.waitingForKey != 0 || signalState.cursorShownForKey != 0)) {
+  } else if (number == SIGINT && signalState.waitingForKey != 0) {
     signalState.interrupted = 1;
-    wake();
   } else {
     // The run ends: give the terminal back, then end by this same signal
     // with its default action, as if the handler had never been there.
@@ -134,13 +121,6 @@ void withSignalsBlocked(Change change) {
 
 void installSignalHandlers() {
   if (signalState.installed) return;
-  if (signalState.wakeRead < 0) {
-    int ends[2];
-    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-      signalState.wakeRead = ends[0];
-      signalState.wakeWrite = ends[1];
-    }
-  }
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
@@ -156,6 +136,13 @@ void installSignalHandlers() {
                              (number == SIGHUP || number == SIGINT || number == SIGQUIT);
     if (!keepIgnored) sigaction(number, &action, nullptr);
   }
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &signalState.foundMask);
+  sigdelset(&signalState.foundMask, SIGINT);
+  sigdelset(&signalState.foundMask, SIGWINCH);
   signalState.installed = true;
 }
 
@@ -163,7 +150,12 @@ void releaseSignalHandlers() {
   if (!signalState.installed) return;
   std::size_t i = 0;
   for (int number : handledSignals) sigaction(number, &signalState.previous[i++], nullptr);
+  sigprocmask(SIG_SETMASK, &signalState.foundMask, nullptr);
   signalState.installed = false;
+}
+
+const sigset_t* waitMask() {
+  return signalState.installed ? &signalState.foundMask : nullptr;
 }
 
 void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode) {
@@ -194,24 +186,11 @@ void setWaitingForKey(bool waiting) {
   signalState.waitingForKey = waiting ? 1 : 0;
 }
 
-void setCursorShownForKey(bool shown) {
-  signalState.cursorShownForKey = shown ? 1 : 0;
-}
-
-int signalWakeFd() {
-  return signalState.wakeRead;
-}
-
 bool signalNoted() {
   return signalState.interrupted != 0 || signalState.resized != 0;
 }
 
 SignalNotes takeSignalNotes() {
-  if (signalState.wakeRead >= 0) {
-    char drain[64];
-    while (read(signalState.wakeRead, drain, sizeof drain) > 0) {
-    }
-  }
   SignalNotes notes;
   if (signalState.interrupted != 0) {
     signalState.interrupted = 0;

@@ -2,15 +2,22 @@
 // that a signal handler can perform.
 //
 // SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the program by
-// that same signal. SIGINT does so too, except while a key is awaited (the
-// key wait itself, or the time from showing the cursor for a key until it is
-// hidden again): then it is noted and the wait returns the break key. SIGWINCH is noted, so that
-// the whole screen is drawn again. The handlers only note, write to a pipe
-// that wakes the key wait, and give back through write() and tcsetattr(),
-// which are safe in a handler; everything else happens outside them.
+// that same signal. SIGINT does so too, except while keys are awaited: then
+// it is noted and the key wait returns the break key. SIGWINCH is noted, so
+// that the whole screen is drawn again.
+//
+// SIGINT and SIGWINCH are held back (blocked) while the program works and
+// let through only inside its waits: the wait for the terminal (waitMask(),
+// given to ppoll, which lets them in and returns at once), and the exit
+// prompt's pause. So a wait never misses one that came just before it, and a
+// SIGINT that comes while a key is being handled is the break key at the
+// next wait. The handlers only note, and give back through write() and
+// tcsetattr(), which are safe in a handler; everything else happens outside.
 #pragma once
 
 #include <termios.h>
+
+#include <csignal>
 
 #include <string_view>
 
@@ -41,16 +48,16 @@ void disarmSignalGiveBack();
 void giveBackFromSignal();
 void noteCursorForSignalGiveBack(CellPlace place);
 
-// The key wait marks itself, and so does a cursor shown for a key, so that a
-// SIGINT becomes the break key.
+// The signal mask of a wait: the one found at start-up, which lets SIGINT
+// and SIGWINCH in. Null before installSignalHandlers.
+const sigset_t* waitMask();
+// A wait for keys marks itself, so that a SIGINT that comes in is the break
+// key; in any other wait it ends the run.
 void setWaitingForKey(bool waiting);
-void setCursorShownForKey(bool shown);
-// The read end of the pipe the handlers write to; readable after a signal.
-int signalWakeFd();
 // Whether a handler noted something that takeSignalNotes would return; a
-// plain read of the flags, with no system call.
+// plain read of the flags.
 bool signalNoted();
-// What was noted since the last call; empties the pipe.
+// What was noted since the last call.
 SignalNotes takeSignalNotes();
 
 }  // namespace platform::posix

@@ -178,19 +178,21 @@ bool Terminal::setMode(const termios& mode) const {
   return false;
 }
 
+// The wait lets SIGINT and SIGWINCH in (ppoll with the wait mask): one that
+// came before the wait began arrives at once and ends it.
 Terminal::Input Terminal::read(std::span<std::uint8_t> into, int timeoutMs) const {
   Input input;
-  pollfd watched[2] = {{readFd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-  const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
-  int ready = poll(watched, count, timeoutMs);
+  pollfd watched = {readFd_, POLLIN, 0};
+  timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int ready = ppoll(&watched, 1, timeoutMs >= 0 ? &limit : nullptr, waitMask());
   if (ready < 0) {
     // A signal interrupted the wait; its handler has noted it.
     input.signal = errno == EINTR;
     return input;
   }
-  if (ready == 0) return input;
-  if (count == 2 && (watched[1].revents & POLLIN) != 0) input.signal = true;
-  if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return input;
+  if (ready == 0 || (watched.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) {
+    return input;
+  }
   ssize_t got;
   do {
     got = ::read(readFd_, into.data(), into.size());

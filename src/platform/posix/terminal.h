@@ -64,7 +64,8 @@ class Terminal {
   std::optional<termios> mode() const;
   bool setMode(const termios& mode) const;
 
-  // Waits up to `timeoutMs` (-1: as long as it takes) for bytes or a signal.
+  // Waits up to `timeoutMs` (-1: as long as it takes) for bytes or one of
+  // the signals that only a wait lets in.
   struct Input {
     std::size_t count = 0;  // bytes read into the buffer
     bool signal = false;    // a signal handler woke the wait
