@@ -30,6 +30,9 @@ FaultReports reports;
 // Division faults are run-time error 11; every other arithmetic fault is
 // an overflow, error 6.
 void onFault(int, siginfo_t* info, void*) {
+  // The terminal first: its mode back, the cursor where the quiz's text
+  // ended; then the report goes on from there, as any report does.
+  giveBackFromSignal();
   const bool division =
       info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_FLTDIV);
   if (division) {
@@ -46,7 +49,6 @@ void onFault(int, siginfo_t* info, void*) {
                        '\r',
                        '\n'};
   writeFully(reports.fd, {tail, sizeof tail});
-  giveBackFromSignal();
   _exit(0);
 }
 
