@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -257,14 +260,12 @@ class Transcript {
       rows_.push_back("");
     }
   }
-  // The last rows, after the tenth reply.
-  void closing() {
-    line("Score:  " + std::to_string(score_) + " /10");
-    line("Thank you for playing our little game! :)");
-    line("");
-    line("Code: kavro");
-    rows_.push_back("?");
+  // A line being typed at the open prompt, not yet ended.
+  void typing(const std::string& shown) {
+    rows_.pop_back();
+    line("? " + shown);
   }
+
   // The screen's text area: the last `textRows` rows, or all of them padded
   // with empty rows.
   std::vector<std::string> textArea(int textRows) const {
@@ -277,6 +278,14 @@ class Transcript {
   }
 
  private:
+  // The last rows, after the tenth reply.
+  void closing() {
+    line("Score:  " + std::to_string(score_) + " /10");
+    line("Thank you for playing our little game! :)");
+    line("");
+    line("Code: kavro");
+    rows_.push_back("?");
+  }
   void question(int i) {
     line("");
     line(questions[i][0]);
@@ -315,6 +324,73 @@ class Transcript {
   std::vector<std::string> rows_;
   int answered_ = 0;
   int score_ = 0;
+};
+
+inline constexpr int underlineShape = 2;  // VTERM_PROP_CURSORSHAPE_UNDERLINE
+inline constexpr int blockShape = 1;
+
+// A run of the quiz on a pseudo-terminal, with the waits and the checks of
+// the end that these tests share.
+class QuizOnPty : public ::testing::Test {
+ protected:
+  void startQuiz(pty_test::TerminalOptions options = {}, pty_test::Launch launch = {}) {
+    terminal_ = std::make_unique<pty_test::PtyTerminal>(options);
+    before_ = terminal_->slaveMode();
+    launch.arguments = {MVQ_BINARY};
+    terminal_->start(launch);
+  }
+  pty_test::PtyTerminal& t() { return *terminal_; }
+
+  // Until `row` shows `text` and the cursor is shown at `column` of it.
+  bool waitForLine(int row, const std::string& text, int column) {
+    return t().waitUntil([&] {
+      const pty_test::Cursor c = t().cursor();
+      return c.visible && c.row == row && c.column == column && t().row(row) == text;
+    });
+  }
+
+  // Until the text area shows what the transcript holds, the cursor after the
+  // open prompt's "? ".
+  bool waitForPromptOf(const Transcript& transcript, int textRows = 24) {
+    const std::vector<std::string> area = transcript.textArea(textRows);
+    return t().waitUntil([&] {
+      for (int row = 1; row <= textRows; ++row) {
+        if (t().row(row) != area[static_cast<std::size_t>(row - 1)]) return false;
+      }
+      const pty_test::Cursor c = t().cursor();
+      return c.visible && c.column == 3 && t().row(c.row) == "?";
+    });
+  }
+
+  // Types each reply with its Enter, waiting for the next prompt, and then
+  // the final line; the run ends normally and shows its last screen.
+  void finishQuiz(Transcript& transcript, int fromQuestion) {
+    for (int q = fromQuestion; q < 10; ++q) {
+      const std::string& reply = rightAnswers[static_cast<std::size_t>(q)];
+      t().type(reply + "\r");
+      transcript.reply(reply);
+      ASSERT_TRUE(waitForPromptOf(transcript)) << "question " << q + 1 << "\n"
+                                               << ::testing::PrintToString(t().rows());
+    }
+    t().type("bye\r");
+    transcript.reply("bye");
+    expectNormalEnd(transcript);
+  }
+
+  void expectNormalEnd(const Transcript& transcript) {
+    ASSERT_TRUE(t().waitForExit());
+    ASSERT_TRUE(WIFEXITED(t().waitStatus())) << "ended by signal " << WTERMSIG(t().waitStatus());
+    EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+    const std::vector<std::string> area = transcript.textArea(24);
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(t().row(row), area[static_cast<std::size_t>(row - 1)]) << "row " << row;
+    }
+    EXPECT_EQ(t().row(25), "");
+    EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  }
+
+  std::unique_ptr<pty_test::PtyTerminal> terminal_;
+  termios before_ = {};
 };
 
 // --- Processes -----------------------------------------------------------------

@@ -26,74 +26,14 @@ using pty_test::Launch;
 using pty_test::PtyTerminal;
 using pty_test::TerminalOptions;
 
-constexpr int underlineShape = 2;  // VTERM_PROP_CURSORSHAPE_UNDERLINE
-constexpr int blockShape = 1;
+using hostile::blockShape;
+using hostile::underlineShape;
 
 std::vector<std::string> environmentWith(const char* lang) {
   return {"TERM=xterm-256color", std::string("LANG=") + lang, "PATH=/usr/bin:/bin"};
 }
 
-class HostileInput : public ::testing::Test {
- protected:
-  void startQuiz(TerminalOptions options = {}, Launch launch = {}) {
-    terminal_ = std::make_unique<PtyTerminal>(options);
-    before_ = terminal_->slaveMode();
-    launch.arguments = {MVQ_BINARY};
-    terminal_->start(launch);
-  }
-  PtyTerminal& t() { return *terminal_; }
-
-  // Until `row` shows `text` and the cursor is shown at `column` of it.
-  bool waitForLine(int row, const std::string& text, int column) {
-    return t().waitUntil([&] {
-      const pty_test::Cursor c = t().cursor();
-      return c.visible && c.row == row && c.column == column && t().row(row) == text;
-    });
-  }
-
-  // Until the text area shows what the transcript holds, the cursor after the
-  // open prompt's "? ".
-  bool waitForPromptOf(const Transcript& transcript, int textRows = 24) {
-    const std::vector<std::string> area = transcript.textArea(textRows);
-    return t().waitUntil([&] {
-      for (int row = 1; row <= textRows; ++row) {
-        if (t().row(row) != area[static_cast<std::size_t>(row - 1)]) return false;
-      }
-      const pty_test::Cursor c = t().cursor();
-      return c.visible && c.column == 3 && t().row(c.row) == "?";
-    });
-  }
-
-  // Types each reply with its Enter, waiting for the next prompt, and then
-  // the final line; the run ends normally and shows its last screen.
-  void finishQuiz(Transcript& transcript, int fromQuestion) {
-    for (int q = fromQuestion; q < 10; ++q) {
-      const std::string& reply = hostile::rightAnswers[static_cast<std::size_t>(q)];
-      t().type(reply + "\r");
-      transcript.reply(reply);
-      ASSERT_TRUE(waitForPromptOf(transcript)) << "question " << q + 1 << "\n"
-                                               << ::testing::PrintToString(t().rows());
-    }
-    t().type("bye\r");
-    transcript.reply("bye");
-    expectNormalEnd(transcript);
-  }
-
-  void expectNormalEnd(const Transcript& transcript) {
-    ASSERT_TRUE(t().waitForExit());
-    ASSERT_TRUE(WIFEXITED(t().waitStatus())) << "ended by signal " << WTERMSIG(t().waitStatus());
-    EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
-    const std::vector<std::string> area = transcript.textArea(24);
-    for (int row = 1; row <= 24; ++row) {
-      EXPECT_EQ(t().row(row), area[static_cast<std::size_t>(row - 1)]) << "row " << row;
-    }
-    EXPECT_EQ(t().row(25), "");
-    EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
-  }
-
-  std::unique_ptr<PtyTerminal> terminal_;
-  termios before_ = {};
-};
+class HostileInput : public hostile::QuizOnPty {};
 
 // --- Every byte value typed on the terminal -------------------------------------
 
