@@ -60,7 +60,8 @@ KeyAction translateCode(std::uint8_t code) {
     case 30:
     case 31:  // Ctrl+G, Ctrl+L, Ctrl+^, Ctrl+_
       return noUse();
-    case 27: return command(EditCommand::eraseLine);  // Ctrl+[ is Esc
+    case 27:
+      return command(EditCommand::eraseLine);  // Ctrl+[ is Esc
     // 253 cannot be entered; 224 and 240 are taken for the separate cursor keys.
     case 253:
     case 224:
