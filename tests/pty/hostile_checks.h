@@ -333,10 +333,11 @@ inline constexpr int blockShape = 1;
 // the end that these tests share.
 class QuizOnPty : public ::testing::Test {
  protected:
+  // Starts the quiz, or the program the launch names.
   void startQuiz(pty_test::TerminalOptions options = {}, pty_test::Launch launch = {}) {
     terminal_ = std::make_unique<pty_test::PtyTerminal>(options);
     before_ = terminal_->slaveMode();
-    launch.arguments = {MVQ_BINARY};
+    if (launch.arguments.empty()) launch.arguments = {MVQ_BINARY};
     terminal_->start(launch);
   }
   pty_test::PtyTerminal& t() { return *terminal_; }

@@ -5,12 +5,15 @@
 // standard output failing while the terminal is the keyboard.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,10 +22,26 @@
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
 
+extern char** environ;
+
 namespace {
 
 using hostile::Transcript;
 using pty_test::Launch;
+
+// Started by a test with this in its environment, this program is only the
+// way to the quiz: it makes the terminal non-blocking, as a program that ran
+// in it before may have left it, and starts the quiz in its place.
+constexpr const char* nonBlockingWrapper = "MVQ_TEST_NONBLOCKING_TERMINAL";
+
+const bool startedAsWrapper = [] {
+  if (std::getenv(nonBlockingWrapper) == nullptr) return false;
+  unsetenv(nonBlockingWrapper);
+  fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  char* const argv[] = {const_cast<char*>(MVQ_BINARY), nullptr};
+  execve(MVQ_BINARY, argv, environ);
+  _exit(127);
+}();
 
 // CPU time, user and system, that process `pid` has used so far, in
 // milliseconds (the kernel counts it in clock ticks).
@@ -172,6 +191,59 @@ TEST_F(HostileTerminal, HangUpSignalMidLineGivesEverythingBack) {
   EXPECT_EQ(c.row, 24);
   EXPECT_EQ(c.column, 23);
   hostile::expectNoControlCodeShown(t());
+}
+
+// --- A terminal left non-blocking --------------------------------------------------
+
+// Whether process `pid` is blocked in a system call that waits (a write, or
+// a poll), rather than running.
+bool blockedInWait(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  file >> number;
+  return number == "1" || number == "7" || number == "271";
+}
+
+// The terminal's file is non-blocking and the terminal reads slowly: each
+// SIGWINCH draws the whole screen again, many times more than the terminal
+// buffers. A write that finds the terminal full must wait for it, never drop
+// bytes the painter then takes as shown: once the terminal reads again, the
+// screen is the quiz's and a typed key echoes.
+TEST_F(HostileTerminal, NonBlockingTerminalThatReadsSlowlyLosesNoUpdate) {
+  char self[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Launch launch;
+  launch.arguments = {self};
+  launch.environment = pty_test::standardEnvironment();
+  launch.environment.push_back(std::string(nonBlockingWrapper) + "=1");
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript)) << ::testing::PrintToString(t().rows());
+  for (int q = 0; q < 5; ++q) {
+    t().type(hostile::rightAnswers[static_cast<std::size_t>(q)] + "\r");
+    transcript.reply(hostile::rightAnswers[static_cast<std::size_t>(q)]);
+    ASSERT_TRUE(waitForPromptOf(transcript));
+  }
+  // A full screen drawn again and again while the terminal reads nothing.
+  for (int i = 0; i < 150; ++i) {
+    t().signal(SIGWINCH);
+    for (int waited = 0; waited < 100 && !blockedInWait(t().pid()); ++waited) {
+      poll(nullptr, 0, 1);
+    }
+  }
+  t().type("x");
+  for (int waited = 0; waited < 100 && !blockedInWait(t().pid()); ++waited) poll(nullptr, 0, 1);
+  transcript.typing("x");
+  const std::vector<std::string> area = transcript.textArea(24);
+  EXPECT_TRUE(t().waitUntil([&] {
+    for (int row = 1; row <= 24; ++row) {
+      if (t().row(row) != area[static_cast<std::size_t>(row - 1)]) return false;
+    }
+    return t().cursor().visible && t().cursor().column == 4;
+  })) << ::testing::PrintToString(t().rows());
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
 }
 
 // --- Standard output failing, the terminal the keyboard ------------------------------

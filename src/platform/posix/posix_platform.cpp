@@ -345,15 +345,8 @@ void PosixPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t byte : bytes) teletype(byte);
     return;
   }
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t put = write(STDOUT_FILENO, data, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // lost, as a failed write always is
-    data += put;
-    left -= static_cast<std::size_t>(put);
-  }
+  // A failed write loses its bytes; a full one waits for room.
+  writeFully(STDOUT_FILENO, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 // The reports go where standard output goes; the handler gives the terminal
