@@ -311,6 +311,40 @@ TEST(InputFailsMidway, ConnectionResetEndsTheInputAtTheNextQuestion) {
   EXPECT_EQ(output, upToThirdPrompt.substr(0, upToThirdPrompt.size() - 2) + endOfInputReport);
 }
 
+// A non-blocking pipe as standard input, as a parent may leave it, whose
+// writer sends one reply at a time: a read that finds it empty must wait for
+// the next bytes. It is neither the end of the input nor an error.
+TEST(InputSlow, NonBlockingPipeGetsEveryReply) {
+  const std::string input = perfectReplies + "bye\n";
+  const std::string plain = outputFor(input);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  TemporaryFiles files;
+  const std::string out = files.path("out");
+  std::size_t sent = 0;
+  const ProgramEnd run = runProgram(
+      [&] {
+        dup2(ends[0], STDIN_FILENO);
+        openAs(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+      },
+      [&] {
+        if (ends[1] < 0) return;
+        // The next reply once the program has asked for it.
+        if (!endsWith(files.read("out"), "? ")) return;
+        const std::size_t end = input.find('\n', sent) + 1;
+        if (write(ends[1], input.data() + sent, end - sent) > 0) sent = end;
+        if (sent == input.size()) {
+          close(ends[1]);
+          ends[1] = -1;
+        }
+      });
+  close(ends[0]);
+  if (ends[1] >= 0) close(ends[1]);
+  expectNormalEnd(run);
+  EXPECT_EQ(files.read("out"), plain);
+}
+
 // --- Standard output that fails ----------------------------------------------------------
 
 struct FailingOutput {

@@ -324,9 +324,16 @@ int PosixPlatform::readInputByte() {
   if (inputPosition_ == inputLength_) {
     if (inputEnded_) return endOfInputByte;
     ssize_t got;
-    do {
+    for (;;) {
       got = read(STDIN_FILENO, inputBuffer_, sizeof inputBuffer_);
-    } while (got < 0 && errno == EINTR);
+      if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+      if (errno == EINTR) continue;
+      // An input left non-blocking (a parent may leave a pipe so) that is
+      // empty has not ended: its next bytes are waited for.
+      pollfd readable = {STDIN_FILENO, POLLIN, 0};
+      while (poll(&readable, 1, -1) < 0 && errno == EINTR) {
+      }
+    }
     if (got <= 0) {
       // An error (a hung-up terminal) ends the input like its end.
       inputEnded_ = true;
