@@ -337,39 +337,41 @@ TEST_P(RedirectedBytes, AreKeysByTheirCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, RedirectedBytes,
-    ::testing::Values(ByteCase{"plain", "abc\r", "abc", 0}, ByteCase{"lf", "abc\n", "abc", 0},
-                      ByteCase{"esc",
-                               "abc\x1b"
-                               "d\r",
-                               "d", 0},
-                      ByteCase{"backspace", "abc\x08\r", "ab", 0},
-                      ByteCase{"tab", "ab\t|\r", "ab      |", 0},
-                      ByteCase{"home", "abc\x0bX\r", "Xbc", 0},
-                      ByteCase{"insert", "abc\x0b\x12X\r", "Xabc", 0},
-                      ByteCase{"commands", "ab cd\x02\x02\x06\x05\r", "ab ", 0},
-                      ByteCase{"keyLineToggle", "a\x14\x14\r", "a", 0},
-                      ByteCase{"cursorMoves",
-                               "abc\x1d\x1d\x1c"
-                               "X\r",
-                               "abX", 0},
-                      ByteCase{"endAfterHome",
-                               "abc\x0b\x0e"
-                               "d\r",
-                               "abcd", 0},
-                      ByteCase{"eraseCtrlU", "abc\x15\r", "", 0},
-                      ByteCase{"beeps",
-                               "a\x07\x0c\x1e\x1f\xfe"
-                               "b\r",
-                               "ab", 5},
-                      ByteCase{"nulIs254", std::string("a\0b\r", 4),
-                               "a\xfe"
-                               "b",
-                               0},
-                      ByteCase{"highBytes", "\x7f\xff\xfd\xe0\xf0\r", "\x7f\xff\xfd\xe0\xf0", 0},
-                      ByteCase{"otherControls", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\r",
-                               "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 0},
-                      ByteCase{"overLimitBatchesRefused", std::string(300, 'z') + "\r",
-                               std::string(252, 'z'), 3}),
+    ::testing::Values(
+        ByteCase{"plain", "abc\r", "abc", 0}, ByteCase{"lf", "abc\n", "abc", 0},
+        ByteCase{"esc",
+                 "abc\x1b"
+                 "d\r",
+                 "d", 0},
+        ByteCase{"backspace", "abc\x08\r", "ab", 0}, ByteCase{"tab", "ab\t|\r", "ab      |", 0},
+        ByteCase{"home", "abc\x0bX\r", "Xbc", 0}, ByteCase{"insert", "abc\x0b\x12X\r", "Xabc", 0},
+        ByteCase{"commands", "ab cd\x02\x02\x06\x05\r", "ab ", 0},
+        ByteCase{"keyLineToggle", "a\x14\x14\r", "a", 0},
+        ByteCase{"cursorMoves",
+                 "abc\x1d\x1d\x1c"
+                 "X\r",
+                 "abX", 0},
+        ByteCase{"endAfterHome",
+                 "abc\x0b\x0e"
+                 "d\r",
+                 "abcd", 0},
+        ByteCase{"eraseCtrlU", "abc\x15\r", "", 0},
+        ByteCase{"beeps",
+                 "a\x07\x0c\x1e\x1f\xfe"
+                 "b\r",
+                 "ab", 5},
+        ByteCase{"nulIs254", std::string("a\0b\r", 4),
+                 "a\xfe"
+                 "b",
+                 0},
+        ByteCase{"highBytes", "\x7f\xff\xfd\xe0\xf0\r", "\x7f\xff\xfd\xe0\xf0", 0},
+        ByteCase{"otherControls", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\r",
+                 "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 0},
+        // Batches of 16: 15 fit (240); the 16th would pass 255 and
+        // is refused whole, and so is every later one that does not.
+        ByteCase{"line256Keeps240", std::string(256, 'z') + "\r", std::string(240, 'z'), 1},
+        ByteCase{"overLimitBatchesRefused", std::string(300, 'z') + "\r", std::string(252, 'z'),
+                 3}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RedirectedInput, CrLfIsOneLineEndAndInputEndingIsErrorSixtyTwo) {
