@@ -193,6 +193,85 @@ TEST_F(HostileTerminal, HangUpSignalMidLineGivesEverythingBack) {
   hostile::expectNoControlCodeShown(t());
 }
 
+// --- A redirected input that comes slowly, the terminal the screen ---------------
+
+// Standard input is a pipe whose writer sends one reply at a time; the
+// terminal is the screen. The program waits for the pipe as it waits for
+// keys: a resize (after which this terminal shows nothing) is drawn again at
+// once, and a SIGINT from outside ends the run as SIGTERM would.
+class SlowInput : public HostileTerminal {
+ protected:
+  void SetUp() override {
+    fifo_ = hostile::temporaryFile("");
+    std::remove(fifo_.c_str());
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    // Open for reading and writing, so that neither this open nor the
+    // program's waits for the other end.
+    writer_ = open(fifo_.c_str(), O_RDWR);
+    ASSERT_GE(writer_, 0);
+    Launch launch;
+    launch.inputFile = fifo_;
+    startQuiz({.rows = 25, .columns = 80}, launch);
+  }
+  void TearDown() override {
+    if (writer_ >= 0) close(writer_);
+    std::remove(fifo_.c_str());
+  }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  bool waitForArea(const Transcript& transcript) {
+    const std::vector<std::string> area = transcript.textArea(24);
+    return t().waitUntil([&] {
+      for (int row = 1; row <= 24; ++row) {
+        if (t().row(row) != area[static_cast<std::size_t>(row - 1)]) return false;
+      }
+      return true;
+    });
+  }
+
+  std::string fifo_;
+  int writer_ = -1;
+};
+
+TEST_F(SlowInput, ResizeIsDrawnWhileTheInputIsAwaited) {
+  Transcript transcript;
+  ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
+  t().resize(30, 100);
+  t().scribble("\x1b[H\x1b[2J");
+  ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
+  for (const std::string& reply : hostile::rightAnswers) {
+    send(reply + "\n");
+    transcript.reply(reply);
+  }
+  send("bye\n");
+  transcript.reply("bye");
+  close(writer_);
+  writer_ = -1;
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  const std::vector<std::string> area = transcript.textArea(24);
+  for (int row = 1; row <= 30; ++row) {
+    EXPECT_EQ(t().row(row), row <= 24 ? area[static_cast<std::size_t>(row - 1)] : "") << row;
+  }
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  hostile::expectNoControlCodeShown(t());
+}
+
+TEST_F(SlowInput, InterruptWhileTheInputIsAwaitedEndsTheRun) {
+  Transcript transcript;
+  send("C\n");
+  transcript.reply("C");
+  ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
+  t().signal(SIGINT);
+  ASSERT_TRUE(t().waitForExit());
+  ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
+  EXPECT_EQ(WTERMSIG(t().waitStatus()), SIGINT);
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  EXPECT_TRUE(t().cursor().visible);
+}
+
 // --- A terminal left non-blocking --------------------------------------------------
 
 // Whether process `pid` is blocked in a system call that waits (a write, or

@@ -320,20 +320,28 @@ void PosixPlatform::pause() {
   if (screen_ && handleSignals()) flush();
 }
 
+// Waits until standard input has bytes, its end or an error. On a terminal
+// this is a wait like the one for keys (SIGINT and SIGWINCH let in): a resize
+// is drawn at once and the wait goes on, and a SIGINT ends the run.
+void PosixPlatform::awaitInput() {
+  for (;;) {
+    pollfd readable = {STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&readable, 1, nullptr, waitMask());
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    if (handleSignals()) flush();
+  }
+}
+
+// An input left non-blocking (a parent may leave a pipe so) that is empty
+// has not ended: the wait comes before every read.
 int PosixPlatform::readInputByte() {
   if (inputPosition_ == inputLength_) {
     if (inputEnded_) return endOfInputByte;
     ssize_t got;
-    for (;;) {
+    do {
+      awaitInput();
       got = read(STDIN_FILENO, inputBuffer_, sizeof inputBuffer_);
-      if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
-      if (errno == EINTR) continue;
-      // An input left non-blocking (a parent may leave a pipe so) that is
-      // empty has not ended: its next bytes are waited for.
-      pollfd readable = {STDIN_FILENO, POLLIN, 0};
-      while (poll(&readable, 1, -1) < 0 && errno == EINTR) {
-      }
-    }
+    } while (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
     if (got <= 0) {
       // An error (a hung-up terminal) ends the input like its end.
       inputEnded_ = true;

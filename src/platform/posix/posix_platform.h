@@ -92,6 +92,7 @@ class PosixPlatform final : public Platform {
   void takeKeys();
   int settleHeldBytes();
   bool handleSignals();
+  void awaitInput();
   void pushUndoOfNewSettings();
 
   TextMemory memory_;
