@@ -400,6 +400,48 @@ TEST_F(HostileInput, SequencesCutOffAreDecidedAfterTheEscapeDelay) {
   hostile::expectNoControlCodeShown(t());
 }
 
+// --- The terminal's answers to the start-up's questions -------------------------------
+
+// Answers that no terminal should give, in place of the real ones: a cursor
+// report far outside any screen and an over-long device attributes reply,
+// with keys typed before and between them. The keys are kept, in order.
+TEST_F(HostileInput, HostileAnswersAtStartUpKeepTheTypedKeys) {
+  startQuiz({.rows = 25, .columns = 80, .holdAnswers = true});
+  ASSERT_TRUE(t().waitUntil([&] { return t().output().find("\x1b[c") != std::string::npos; }));
+  std::string attributes = "\x1b[?";
+  for (int i = 0; i < 100; ++i) attributes += "62;";
+  t().type(
+      "x\x1b[999999999;999999999R"
+      "y" +
+      attributes +
+      "c"
+      "z");
+  ASSERT_TRUE(waitForLine(6, "? xyz", 6)) << ::testing::PrintToString(t().rows());
+  t().type("\x15");
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  Transcript fresh;
+  finishQuiz(fresh, 0);
+  hostile::expectNoControlCodeShown(t());
+}
+
+// A terminal that answers only after the start-up stopped waiting (a second):
+// its cursor report and device attributes arrive among the keys and enter
+// nothing, sound nothing.
+TEST_F(HostileInput, LateAnswersEnterNothing) {
+  startQuiz({.rows = 25, .columns = 80, .holdAnswers = true});
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  const int bells = t().bells();
+  t().releaseAnswers();
+  t().type("ab");
+  ASSERT_TRUE(waitForLine(6, "? ab", 5)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().bells(), bells);
+  t().type("\x15");
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  Transcript transcript;
+  finishQuiz(transcript, 0);
+  hostile::expectNoControlCodeShown(t());
+}
+
 // --- A flood of resizes while typing ------------------------------------------------
 
 // Each typed key comes with a resize to another size, tiny ones and ones the
