@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -380,6 +381,7 @@ TEST_F(HostileInput, SequencesCutOffAreDecidedAfterTheEscapeDelay) {
       {"OneOfTwoUtf8Bytes", "a\xC3", "? a", 0, "? ab", 5},
       {"ThreeOfFourUtf8Bytes", "a\xF0\x9F\x98", "? a", 0, "? ab", 5},
   };
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
   startQuiz({.rows = 25, .columns = 80});
   ASSERT_TRUE(waitForLine(6, "?", 3));
   for (const CutOff& c : cases) {
