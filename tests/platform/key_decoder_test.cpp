@@ -406,6 +406,14 @@ TEST(KeyDecoder, Utf8CharactersEnterTheirCp437Code) {
       {"aéb", {charKey('a'), charKey(130), charKey('b')}},
       {"€", {}},  // not in the character set
       {"😀", {}},  // four bytes, not in the character set
+      // Glyphs of the control codes that are characters enter their codes;
+      // those whose codes are edit commands or keys of no use give nothing,
+      // so that a pasted ♥ (3, Ctrl+C) never breaks off the line.
+      {"☺♦☼►◄‼▬↨↑↓→",
+       {charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19), charKey(22),
+        charKey(23), charKey(24), charKey(25), charKey(26)}},
+      {"☻♥♣♠•◘○◙♂♀♪♫↕¶§←∟↔▲▼", {}},
+      {"I ♥ it", {charKey('I'), charKey(' '), charKey(' '), charKey('i'), charKey('t')}},
   });
 }
 

@@ -11,6 +11,31 @@ namespace platform::posix {
 
 namespace {
 
+// The code that a typed or pasted character enters: its code page 437 code.
+// A glyph whose code is that of an edit command or of a key of no use (♥ is
+// 3, the code of Ctrl+C; ♪ is 13, Enter) is a character, not a key press, and
+// cannot be entered as one: it gives nothing, like a character that code page
+// 437 lacks. The glyphs of the control codes that are characters (☺ is 1,
+// Ctrl+A) enter their codes.
+int glyphCode(char32_t c) {
+  const int code = cp437FromUnicode(c);
+  if (code < 0 || code >= 32) return code;
+  switch (code) {
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: return code;
+    default: return -1;
+  }
+}
+
 constexpr std::uint8_t esc = 0x1B;
 
 // Longer than any key sequence or reply a terminal sends us; a sequence
@@ -372,7 +397,7 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
     low = 0x80;
     high = 0xBF;
   }
-  const int code = cp437FromUnicode(c);
+  const int code = glyphCode(c);
   if (code < 0) return {true, length, std::nullopt};
   return {true, length, charKey(static_cast<std::uint8_t>(code))};
 }
@@ -534,7 +559,7 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
     Key key = byteKey(static_cast<std::uint8_t>(c));
     return withModifiers(key, mods);
   }
-  const int code = cp437FromUnicode(c);
+  const int code = glyphCode(c);
   if (code < 0) return std::nullopt;
   return charKey(static_cast<std::uint8_t>(code), alt);
 }
