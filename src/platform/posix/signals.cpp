@@ -1,4 +1,5 @@
 #include "platform/posix/signals.h"
+#include "platform/posix/undo_stack.h"
 
 #include <unistd.h>
 
@@ -35,16 +36,6 @@ struct SignalState {
 
 SignalState signalState;
 
-void writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    ssize_t put = write(fd, data, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    data += put;
-    length -= static_cast<std::size_t>(put);
-  }
-}
-
 // Decimal digits of a small positive number, without the library.
 std::size_t putNumber(char* to, int value) {
   char digits[12];
@@ -63,7 +54,8 @@ void giveBackFromHandler() {
   if (signalState.armed == 0) return;
   signalState.armed = 0;
   if (signalState.fd < 0) return;
-  writeAll(signalState.fd, signalState.bytes, signalState.length);
+  // writeFully waits for room on a terminal left non-blocking and full.
+  writeFully(signalState.fd, {signalState.bytes, signalState.length});
   const int row = signalState.cursorRow;
   const int column = signalState.cursorColumn;
   if (row > 0 && column > 0) {
@@ -73,7 +65,7 @@ void giveBackFromHandler() {
     place[length++] = ';';
     length += putNumber(place + length, column);
     place[length++] = 'H';
-    writeAll(signalState.fd, place, length);
+    writeFully(signalState.fd, {place, length});
   }
   if (signalState.hasMode) {
     while (tcsetattr(signalState.fd, TCSANOW, &signalState.mode) < 0 && errno == EINTR) {
