@@ -388,10 +388,19 @@ TEST_F(HostileInput, SequencesCutOffAreDecidedAfterTheEscapeDelay) {
     SCOPED_TRACE(c.name);
     const int bells = t().bells();
     t().type(c.typed);
-    ASSERT_TRUE(t().waitUntil([&] {
-      return t().row(6) == c.decided && t().bells() == bells + c.bells &&
+    // Decided: the program has read every byte typed and waits with no time
+    // limit (a held byte would make it wait for the escape delay). The row
+    // alone can hold the expected text before the bytes are even read, and
+    // the pseudo-terminal hands typed bytes to the program's side a little
+    // later, so the state must still hold after a settle longer than the
+    // escape delay.
+    const auto decided = [&] {
+      return t().unreadInput() == 0 && t().row(6) == c.decided && t().bells() == bells + c.bells &&
              hostile::waitsWithoutTimeLimit(t().pid());
-    })) << ::testing::PrintToString(t().rows());
+    };
+    ASSERT_TRUE(t().waitUntil(decided)) << ::testing::PrintToString(t().rows());
+    t().settle(200);
+    ASSERT_TRUE(t().waitUntil(decided)) << ::testing::PrintToString(t().rows());
     t().type("b");
     ASSERT_TRUE(waitForLine(6, c.row, c.column)) << ::testing::PrintToString(t().rows());
     t().type("\x15");

@@ -327,6 +327,12 @@ void PtyTerminal::setSlaveMode(const termios& mode) {
   tcsetattr(slave_, TCSANOW, &mode);
 }
 
+int PtyTerminal::unreadInput() const {
+  int count = 0;
+  if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
+  return count;
+}
+
 termios PtyTerminal::slaveMode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);

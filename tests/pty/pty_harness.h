@@ -100,6 +100,8 @@ class PtyTerminal {
   // Closes the master side: the terminal hangs up, as when its window closes.
   void hangUp();
   pid_t pid() const { return pid_; }
+  // Bytes typed that the program has not read yet.
+  int unreadInput() const;
   // The slave side's terminal mode, as `stty -g` would show it.
   termios slaveMode() const;
   int masterFd() const { return master_; }
