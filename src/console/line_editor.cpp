@@ -183,7 +183,7 @@ void cursorRight(Console& console, LineEditor& e) {
     return;
   }
   // At the end of the line: a blank, as the space bar in overwrite mode.
-  e.typedBatch = " ";
+  e.typedBatch.assign(1, ' ');
   enterTypedBatch(console, e);
 }
 
