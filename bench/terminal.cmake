@@ -1,10 +1,11 @@
-# The terminal benchmark runs the real binary on a pseudo-terminal and reads
-# it through libvterm, as the pty tests do.
-if(TARGET terminal_bench)
-  include(${CMAKE_SOURCE_DIR}/tests/pty/harness.cmake)
-  if(TARGET mvq_pty_harness)
-    target_link_libraries(terminal_bench PRIVATE mvq_pty_harness)
-    target_compile_definitions(terminal_bench PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
-    add_dependencies(terminal_bench mirvaket-quiz)
+# The benchmarks that run the real binary on a pseudo-terminal and read it
+# through libvterm, as the pty tests do: the terminal figures and the editor's
+# echo.
+include(${CMAKE_SOURCE_DIR}/tests/pty/harness.cmake)
+foreach(bench terminal_bench editor_echo_bench)
+  if(TARGET ${bench} AND TARGET mvq_pty_harness)
+    target_link_libraries(${bench} PRIVATE mvq_pty_harness)
+    target_compile_definitions(${bench} PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
+    add_dependencies(${bench} mirvaket-quiz)
   endif()
-endif()
+endforeach()

@@ -28,7 +28,7 @@ void skipBlanks(std::string_view line, std::size_t& position) {
 void endTypedLine(Console& console) {
   lineEnd(console);
   if (console.screen.toStandardOutput && console.facts.inputIsConsole) {
-    screenLineAdvance(console);
+    lineAdvance(console);
   }
 }
 

@@ -35,7 +35,7 @@ void beforeDrawing(Console& console) {
 
 void showCharacter(Console& console, std::uint8_t c) {
   ScreenState& s = console.screen;
-  if (atDeferredWrap(s)) screenLineAdvance(console);
+  if (atDeferredWrap(s)) lineAdvance(console);
   beforeDrawing(console);
   console.platform.putCell(cursorPlace(s), c, s.textAttribute);
   ++s.cursorColumn;
@@ -79,7 +79,7 @@ void putOutputByte(Console& console, std::uint8_t c) {
 void showRuns(Console& console, std::string_view text) {
   ScreenState& s = console.screen;
   while (!text.empty()) {
-    if (atDeferredWrap(s)) screenLineAdvance(console);
+    if (atDeferredWrap(s)) lineAdvance(console);
     beforeDrawing(console);
     std::size_t room = static_cast<std::size_t>(s.width - s.cursorColumn + 1);
     std::size_t count = std::min(room, text.size());
@@ -92,7 +92,7 @@ void showRuns(Console& console, std::string_view text) {
 
 }  // namespace
 
-void screenLineAdvance(Console& console) {
+void lineAdvance(Console& console) {
   ScreenState& s = console.screen;
   s.cursorColumn = 1;
   if (s.cursorRow == s.textBottom) {
@@ -117,7 +117,7 @@ void putScreenChar(Console& console, std::uint8_t c) {
   ScreenState& s = console.screen;
   if (s.echoMode) {
     if (c == 13) {
-      screenLineAdvance(console);
+      lineAdvance(console);
     } else {
       showCharacter(console, c);
     }
@@ -129,7 +129,7 @@ void putScreenChar(Console& console, std::uint8_t c) {
       } while ((s.cursorColumn - 1) % 8 != 0);
       return;
     case 10:
-    case 13: screenLineAdvance(console); return;
+    case 13: lineAdvance(console); return;
     case 11:
       s.cursorRow = s.textTop;
       s.cursorColumn = 1;
@@ -164,14 +164,6 @@ void putChar(Console& console, std::uint8_t c) {
 
 void lineEnd(Console& console) {
   putChar(console, 13);
-}
-
-void lineAdvance(Console& console) {
-  if (console.screen.toStandardOutput) {
-    putOutputByte(console, 13);
-  } else {
-    screenLineAdvance(console);
-  }
 }
 
 void ensureRoom(Console& console, std::size_t length) {
