@@ -2,10 +2,11 @@
 # through libvterm, as the pty tests do: the terminal figures and the editor's
 # echo.
 include(${CMAKE_SOURCE_DIR}/tests/pty/harness.cmake)
+if(NOT TARGET mvq_pty_harness)
+  return()
+endif()
 foreach(bench terminal_bench editor_echo_bench)
-  if(TARGET ${bench} AND TARGET mvq_pty_harness)
-    target_link_libraries(${bench} PRIVATE mvq_pty_harness)
-    target_compile_definitions(${bench} PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
-    add_dependencies(${bench} mirvaket-quiz)
-  endif()
+  mvq_bench(${bench} mvq_pty_harness)
+  target_compile_definitions(${bench} PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
+  add_dependencies(${bench} mirvaket-quiz)
 endforeach()

@@ -2,14 +2,14 @@
 // ends in an item or in run-time error 2 or 4, never in a crash or a read
 // outside the table (AddressSanitizer watches the table's own allocation).
 // sources: src/console/*.cpp src/quiz/*.cpp src/frame/*.cpp
-// sources: src/platform/*.cpp src/platform/sim/*.cpp
+// sources: src/base/*.cpp src/platform/*.cpp src/platform/sim/*.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "base/unwind.h"
 #include "console/console.h"
-#include "frame/unwind.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       std::string item = quiz::readStoredItem(reader, console);
       if (item.size() > table.size()) std::abort();
-    } catch (const frame::RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       if (error.code != 2 && error.code != 4) std::abort();
       if (error.code == 4 && reader.position != before) std::abort();
       break;

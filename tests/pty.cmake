@@ -5,12 +5,13 @@ if(NOT TARGET mvq_pty_harness)
   return()
 endif()
 
-file(GLOB pty_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pty/*_test.cpp)
-if(pty_sources)
-  add_executable(mvq_pty_tests ${pty_sources})
-  target_link_libraries(mvq_pty_tests PRIVATE mvq_pty_harness GTest::gtest GTest::gmock
-                                              GTest::gtest_main)
-  target_compile_definitions(mvq_pty_tests PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
-  add_dependencies(mvq_pty_tests mirvaket-quiz)
-  gtest_discover_tests(mvq_pty_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e)
-endif()
+add_executable(mvq_pty_tests
+  ${CMAKE_CURRENT_LIST_DIR}/pty/editor_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_terminal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_e2e_test.cpp)
+target_link_libraries(mvq_pty_tests PRIVATE mvq_pty_harness GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
+target_compile_definitions(mvq_pty_tests PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
+add_dependencies(mvq_pty_tests mirvaket-quiz)
+gtest_discover_tests(mvq_pty_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e)

@@ -32,8 +32,8 @@ struct ScreenState {
   bool usedForScreenOutput = false;
 };
 
-// Whether standard input and standard output are the console, settled at
-// start-up.
+// Whether standard input and standard output are the console, settled once
+// when the console record is made at start-up; nothing changes them later.
 struct ConsoleFacts {
   bool inputIsConsole = true;
   bool outputIsConsole = true;
@@ -47,7 +47,8 @@ struct OpenInput {
 };
 
 struct Console {
-  explicit Console(platform::Platform& p) : platform(p) {}
+  explicit Console(platform::Platform& p)
+      : platform(p), facts{p.inputIsConsole(), p.outputIsConsole()} {}
 
   platform::Platform& platform;
   ScreenState screen;
@@ -65,8 +66,8 @@ struct Console {
   std::size_t stringSpace = 65535;
 };
 
-// Sets up the screen model from the display and records the console facts.
-// Nothing is drawn.
+// Sets up the screen model from the display and the console facts. Nothing is
+// drawn.
 void openConsole(Console& console);
 
 // Hands the buffered standard-output bytes to the platform.

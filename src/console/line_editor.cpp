@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/unwind.h"
 #include "console/screen.h"
-#include "frame/unwind.h"
 
 namespace console {
 
@@ -248,7 +248,7 @@ bool runCommand(Console& console, LineEditor& e, EditCommand c) {
   e.insertMode = false;
   switch (c) {
     case EditCommand::wordLeft: wordLeft(console, e); break;
-    case EditCommand::breakInput: moveTo(console, e, e.inputLine.size()); frame::reportBreak();
+    case EditCommand::breakInput: moveTo(console, e, e.inputLine.size()); base::reportBreak();
     case EditCommand::eraseToEnd: eraseToEnd(console, e); break;
     case EditCommand::wordRight: wordRight(console, e); break;
     case EditCommand::ignoreLineFeed: break;
@@ -280,7 +280,7 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
     if (key.name == KeyName::endOfInput) {
       enterTypedBatch(console, e);
       moveTo(console, e, e.inputLine.size());
-      frame::runtimeError(frame::error::inputPastEndOfFile);
+      base::runtimeError(base::error::inputPastEndOfFile);
     }
     if (feed(console, e, translateKey(key)) == FeedResult::done) return e.inputLine;
   }
@@ -298,7 +298,7 @@ std::string editFromInput(Console& console, LineEditor& e) {
       console.afterCarriageReturn = false;
       enterTypedBatch(console, e);
       moveTo(console, e, e.inputLine.size());
-      frame::runtimeError(frame::error::inputPastEndOfFile);
+      base::runtimeError(base::error::inputPastEndOfFile);
     }
     bool skip = byte == 10 && console.afterCarriageReturn;
     console.afterCarriageReturn = byte == 13;

@@ -3,10 +3,10 @@
 #include <new>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/unwind.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "frame/messages.h"
-#include "frame/unwind.h"
 
 namespace console {
 
@@ -33,25 +33,29 @@ void endTypedLine(Console& console) {
 }
 
 void putMessage(Console& console, std::uint16_t code) {
-  for (char c : frame::messageText(code).value_or("")) {
+  for (char c : base::messageText(code).value_or("")) {
     putChar(console, static_cast<std::uint8_t>(c));
   }
 }
 
 // Splits a typed line by the item list; false when the line does not fit it.
-// An error while an item's text is made is caught here (the error trap is
-// filled only while an item is taken): its message goes on a row of its own
-// and the line is refused.
 bool splitLine(Console& console, std::string_view line, std::size_t itemCount,
                std::vector<std::string>& items) {
+  // The error trap: a run-time error raised while an item's text is made
+  // comes here instead of ending the run. Its message goes on a row of its
+  // own and the line is refused. The trap is filled only while an item is
+  // taken (the try block below), so no other part of the input catches errors.
+  const auto errorTrap = [&console](const base::RuntimeError& error) {
+    lineEnd(console);
+    putMessage(console, base::messageCodeOf(error.code));
+  };
   std::size_t position = 0;
   for (std::size_t i = 0; i < itemCount; ++i) {
     ScannedItem item;
     try {
       item = scanItem(console, line, position);
-    } catch (const frame::RuntimeError& error) {
-      lineEnd(console);
-      putMessage(console, frame::messageCodeOf(error.code));
+    } catch (const base::RuntimeError& error) {
+      errorTrap(error);
       return false;
     }
     const bool last = i + 1 == itemCount;
@@ -68,12 +72,12 @@ bool splitLine(Console& console, std::string_view line, std::size_t itemCount,
 
 std::string makeText(const Console& console, std::string_view characters) {
   if (characters.size() > console.stringSpace) {
-    frame::runtimeError(frame::error::outOfStringSpace);
+    base::runtimeError(base::error::outOfStringSpace);
   }
   try {
     return std::string(characters);
   } catch (const std::bad_alloc&) {
-    frame::runtimeError(frame::error::outOfStringSpace);
+    base::runtimeError(base::error::outOfStringSpace);
   }
 }
 
@@ -122,7 +126,7 @@ void promptedInput(Console& console, std::string_view prompt, std::span<const st
       return;
     }
     lineEnd(console);
-    putMessage(console, frame::message::redoFromStart);
+    putMessage(console, base::message::redoFromStart);
     lineEnd(console);
   }
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unwind.h"
 #include "console/number_format.h"
-#include "frame/unwind.h"
 
 namespace console {
 
@@ -217,7 +217,7 @@ void clearScreen(Console& console, int argument) {
       s.cursorColumn = 1;
       return;
     }
-    default: frame::runtimeError(frame::error::illegalFunctionCall);
+    default: base::runtimeError(base::error::illegalFunctionCall);
   }
 }
 
@@ -254,8 +254,6 @@ void openConsole(Console& console) {
   }
   s.cursorRow = static_cast<std::uint8_t>(row);
   s.cursorColumn = static_cast<std::uint8_t>(std::clamp(at.column, 1, size.width));
-  console.facts.inputIsConsole = p.inputIsConsole();
-  console.facts.outputIsConsole = p.outputIsConsole();
   s.toStandardOutput = !console.facts.outputIsConsole;
 }
 

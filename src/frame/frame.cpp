@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/messages.h"
+#include "base/unwind.h"
 #include "console/screen.h"
-#include "frame/messages.h"
-#include "frame/unwind.h"
 #include "quiz/quiz.h"
 
 namespace frame {
@@ -71,7 +71,7 @@ void floatingPointStart(console::Console& console, FrameState& state) {
 void exitPrompt(console::Console& console, FrameState& state) {
   platform::Platform& p = console.platform;
   directOutput(console, state, lineBreak);
-  directOutput(console, state, messageText(message::hitAnyKey).value_or(""));
+  directOutput(console, state, base::messageText(base::message::hitAnyKey).value_or(""));
   p.flush();
   p.pause();
   p.discardTypedAhead();
@@ -110,13 +110,13 @@ int finishRun(console::Console& console, FrameState& state) {
 
 std::string reportText(std::uint16_t code, std::uint16_t place) {
   std::string text(lineBreak);
-  text += messageText(messageCodeOf(code))
-              .value_or(messageText(message::unprintableError).value_or(""));
-  if (code < 0x9400) text += messageText(message::in).value_or("");
+  text += base::messageText(base::messageCodeOf(code))
+              .value_or(base::messageText(base::message::unprintableError).value_or(""));
+  if (code < 0x9400) text += base::messageText(base::message::in).value_or("");
   if (code < 0x9800) {
-    text += messageText(message::module).value_or("");
+    text += base::messageText(base::message::module).value_or("");
     text += moduleName;
-    text += messageText(message::atAddress).value_or("");
+    text += base::messageText(base::message::atAddress).value_or("");
     text += hex4(quiz::place::codeBlock) + ":" + hex4(place);
   }
   text += lineBreak;
@@ -128,22 +128,20 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
   if (version.major < 2) return std::nullopt;
 
   console::Console console(platform);
-  console.facts.inputIsConsole = platform.inputIsConsole();
-  console.facts.outputIsConsole = platform.outputIsConsole();
   console.stringSpace = options.stringSpace;
   FrameState state;
 
   floatingPointStart(console, state);
   if (version.major == 2 && version.minor < 10) {
-    state.endCode = message::requiresNewerSystem;
+    state.endCode = base::message::requiresNewerSystem;
     directOutput(console, state, reportText(state.endCode, 0));
     return finishRun(console, state);
   }
 
   // Arithmetic faults are reported like any run-time error; the platform
   // adds the place, which only it can read inside its fault handler.
-  const std::string divisionReport = reportText(error::divisionByZero, 0);
-  const std::string overflowReport = reportText(error::overflow, 0);
+  const std::string divisionReport = reportText(base::error::divisionByZero, 0);
+  const std::string overflowReport = reportText(base::error::overflow, 0);
   constexpr std::size_t placeAndLineEnd = 4 + 2;
   platform.takeOverFaults(
       std::string_view(divisionReport).substr(0, divisionReport.size() - placeAndLineEnd),
@@ -157,17 +155,17 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
       options.questionData.empty() ? quiz::storedQuestionData() : options.questionData;
   try {
     quiz::runQuiz(quiz, console);
-  } catch (const NormalEnd&) {
+  } catch (const base::NormalEnd&) {
     state.endCode = 0;
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     state.endCode = error.code;
     beginReport(console);
     directOutput(console, state, reportText(error.code, error.place));
-  } catch (const BreakRequest&) {
+  } catch (const base::BreakRequest&) {
     platform.discardTypedAhead();
-    state.endCode = message::breakText;
+    state.endCode = base::message::breakText;
     beginReport(console);
-    directOutput(console, state, messageText(message::breakText).value_or(""));
+    directOutput(console, state, base::messageText(base::message::breakText).value_or(""));
   }
   return finishRun(console, state);
 }

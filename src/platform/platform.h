@@ -149,7 +149,7 @@ class Platform {
   virtual void setBreakChecking(bool on) = 0;
   // Arithmetic faults of the processor (division by zero, overflow) become
   // reports: each text is a whole report up to the call place, to which the
-  // platform adds the place (4 hexadecimal digits, platform::currentCallPlace)
+  // platform adds the place (4 hexadecimal digits, base::currentCallPlace)
   // and CR LF; then the settings are given back and the run ends with exit
   // status 0.
   virtual void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) {

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/unwind.h"
 #include "console/prompted_input.h"
-#include "frame/unwind.h"
 
 namespace quiz {
 
@@ -77,11 +77,11 @@ std::string readStoredItem(QuestionReader& reader, const console::Console& conso
   // The end entry's text (or a table that stops short of it) ends the data;
   // the read position stays where it was.
   if (position >= table.size() || table[position] == 1) {
-    frame::runtimeError(frame::error::outOfData);
+    base::runtimeError(base::error::outOfData);
   }
   console::ScannedItem item = console::scanItem(console, table, position);
   switch (item.separator) {
-    case console::Separator::other: frame::runtimeError(frame::error::syntaxError);
+    case console::Separator::other: base::runtimeError(base::error::syntaxError);
     case console::Separator::comma: ++position; break;
     case console::Separator::endOfLine:
       position += 3;  // the 0 byte and the next line key

@@ -1,9 +1,9 @@
 #include "quiz/quiz.h"
 
+#include "base/call_place.h"
+#include "base/unwind.h"
 #include "console/prompted_input.h"
 #include "console/screen.h"
-#include "frame/unwind.h"
-#include "platform/fault_place.h"
 
 namespace quiz {
 
@@ -15,10 +15,10 @@ using console::LineEnd;
 // is placed at this call.
 template <typename Call>
 auto callAt(std::uint16_t where, Call&& call) {
-  platform::noteCallPlace(where);  // for a fault handler, which cannot unwind
+  base::noteCallPlace(where);  // for a fault handler, which cannot unwind
   try {
     return call();
-  } catch (frame::RuntimeError& error) {
+  } catch (base::RuntimeError& error) {
     if (error.place == 0) error.place = where;
     throw;
   }
@@ -68,7 +68,7 @@ void runQuiz(QuizState& quiz, console::Console& console) {
   console::printText(console, "", LineEnd::withLineEnd);
   console::printText(console, "Code: kavro", LineEnd::withLineEnd);
   inputReply(quiz, console, place::finalInput, place::finalRead);
-  frame::endProgram();
+  base::endProgram();
 }
 
 }  // namespace quiz

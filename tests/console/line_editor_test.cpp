@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/unwind.h"
 #include "console/line_editor.h"
 #include "console/prompted_input.h"
 #include "console/screen.h"
-#include "frame/unwind.h"
 #include "platform/sim/sim_pc.h"
 
 namespace {
@@ -254,7 +254,7 @@ TEST(EditorWidth40, KeyLineHasFiveKeys) {
 
 TEST_F(EditorFixture, BreakMovesToTheEndAndUnwinds) {
   type(text("abc") + home);
-  EXPECT_THROW(type({charKey(3)}), frame::BreakRequest);
+  EXPECT_THROW(type({charKey(3)}), base::BreakRequest);
   EXPECT_EQ(console.screen.cursorColumn, 6);
 }
 
@@ -383,7 +383,7 @@ TEST(RedirectedInput, CrLfIsOneLineEndAndInputEndingIsErrorSixtyTwo) {
   try {
     console::editLine(console);
     ADD_FAILURE() << "no error";
-  } catch (const frame::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.code, 62);
   }
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/unwind.h"
 #include "console/prompted_input.h"
 #include "console/screen.h"
-#include "frame/unwind.h"
 #include "platform/sim/sim_pc.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct PromptFixture : ::testing::Test {
     for (const std::string& line : lines) pc.typeText(line + "\r");
     try {
       console::promptedInput(console, "", console::oneTextItem);
-    } catch (const frame::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
       return std::nullopt;
     }
     std::string item = console::takeInputItem(console);

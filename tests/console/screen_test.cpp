@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unwind.h"
 #include "console/screen.h"
-#include "frame/unwind.h"
 #include "platform/sim/sim_pc.h"
 
 namespace {
@@ -185,7 +185,7 @@ TEST_F(ScreenFixture, ClearScreenArguments) {
     try {
       console::clearScreen(console, bad);
       ADD_FAILURE() << "no error for " << bad;
-    } catch (const frame::RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.code, 5);
     }
   }

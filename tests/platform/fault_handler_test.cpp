@@ -8,7 +8,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/fault_place.h"
+#include "base/call_place.h"
 #include "platform/posix/fault_handler.h"
 
 namespace {
@@ -29,7 +29,7 @@ FaultRun runFault(void (*fault)()) {
     platform::posix::installFaultHandler(
         "\r\nDivision by zero in module MV_QUIZ  at address 0F3D:",
         "\r\nOverflow in module MV_QUIZ  at address 0F3D:", STDOUT_FILENO);
-    platform::noteCallPlace(0x00A1);
+    base::noteCallPlace(0x00A1);
     fault();
     _exit(99);  // the fault did not arise
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unwind.h"
 #include "console/console.h"
-#include "frame/unwind.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
 #include "quiz/text.h"
@@ -61,7 +61,7 @@ struct ReaderFixture : ::testing::Test {
   int errorOfNextRead() {
     try {
       read();
-    } catch (const frame::RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       return error.code;
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/fault_place.h"
+#include "base/call_place.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/undo_stack.h"
 
@@ -41,7 +41,7 @@ void onFault(int, siginfo_t* info, void*) {
     writeFully(reports.fd, {reports.overflow, reports.overflowLength});
   }
   static constexpr char digits[] = "0123456789ABCDEF";
-  const unsigned place = currentCallPlace();
+  const unsigned place = base::currentCallPlace();
   const char tail[] = {digits[(place >> 12) & 0xF],
                        digits[(place >> 8) & 0xF],
                        digits[(place >> 4) & 0xF],

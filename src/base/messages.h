@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace frame {
+namespace base {
 
 namespace message {
 inline constexpr std::uint16_t unprintableError = 0x10FF;
@@ -33,4 +33,4 @@ constexpr std::uint16_t messageCodeOf(std::uint16_t raised) {
   return (raised >> 8) == 0 ? static_cast<std::uint16_t>(0x1000 | raised) : raised;
 }
 
-}  // namespace frame
+}  // namespace base

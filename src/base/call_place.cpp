@@ -1,6 +1,6 @@
-#include "platform/fault_place.h"
+#include "base/call_place.h"
 
-namespace platform {
+namespace base {
 
 namespace {
 volatile std::sig_atomic_t callPlace = 0;
@@ -14,4 +14,4 @@ std::uint16_t currentCallPlace() {
   return static_cast<std::uint16_t>(callPlace);
 }
 
-}  // namespace platform
+}  // namespace base

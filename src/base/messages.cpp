@@ -1,11 +1,11 @@
-#include "frame/messages.h"
+#include "base/messages.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace base {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::optional<std::string_view> messageText(std::uint16_t code) {
   return std::nullopt;
 }
 
-}  // namespace frame
+}  // namespace base

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace frame {
+namespace base {
 
 // A numbered run-time error on its way to the frame. `place` is the quiz
 // flow's call through which the failing operation was entered; 0 until the
@@ -44,4 +44,4 @@ inline constexpr std::uint16_t stringFormulaTooComplex = 16;
 inline constexpr std::uint16_t inputPastEndOfFile = 62;
 }  // namespace error
 
-}  // namespace frame
+}  // namespace base

@@ -6,10 +6,10 @@
 #include <csignal>
 #include <cstdint>
 
-namespace platform {
+namespace base {
 
 void noteCallPlace(std::uint16_t place);
 // Safe inside a signal handler.
 std::uint16_t currentCallPlace();
 
-}  // namespace platform
+}  // namespace base
