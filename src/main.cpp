@@ -6,7 +6,7 @@
 
 #include "frame/frame.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/posix/undo_stack.h"
+#include "platform/posix/write_fully.h"
 
 extern char** environ;
 

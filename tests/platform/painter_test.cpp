@@ -45,7 +45,7 @@ class PainterTest : public ::testing::Test {
     memory_.scrollUp(top, bottom, 7);
     painter_.scrolled(top, bottom);
   }
-  std::string update(CursorWish cursor = {}) { return painter_.update(memory_, cursor); }
+  std::string update(CursorWish cursor = {}) { return painter_.update(memory_, cursor).bytes; }
   // The quiz's start: the whole screen cleared and drawn.
   void clearedScreen() {
     blank(1, memory_.size().height);
@@ -108,9 +108,9 @@ TEST_F(PainterTest, EchoOfAKeyIsTheCharacterAlone) {
 TEST(LinuxConsole, CursorShapesAreItsOwnSoftwareCursor) {
   TextMemory memory({80, 25});
   Painter painter({80, 25}, {80, 25}, PainterOptions{true, CursorStyle::linuxConsole});
-  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::underline}),
+  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::underline}).bytes,
             "\x1b[H\x1b[?2c" + show);
-  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::block}), "\x1b[?4c");
+  EXPECT_EQ(painter.update(memory, {{1, 1}, true, CursorShape::block}).bytes, "\x1b[?4c");
 }
 
 TEST_F(PainterTest, BlankTailOfARowIsTheTerminalsLineErase) {
@@ -143,8 +143,9 @@ TEST_F(PainterTest, ScrollOfTextAreaIsScrollRegionAndLineFeeds) {
   scroll(1, 24);
   put({24, 1}, "next");
   // DECSTBM 1;24, then two line feeds on row 24, then only the new text.
-  EXPECT_EQ(update(), "\x1b[1;24r\x1b[24H\n\nnext");
-  EXPECT_TRUE(painter_.scrollRegionChanged());
+  const PainterUpdate scrolled = painter_.update(memory_, {});
+  EXPECT_EQ(scrolled.bytes, "\x1b[1;24r\x1b[24H\n\nnext");
+  EXPECT_TRUE(scrolled.taken.scrollRegion);
   // The region stays set: the next scroll sends no DECSTBM.
   scroll(1, 24);
   EXPECT_EQ(update(), "\n");
@@ -307,7 +308,7 @@ TEST_P(Glyphs, CodePage437InUtf8AndStandInsOtherwise) {
     painter.update(memory, {});
     memory.put({1, 1}, g.code, 7);
     painter.touched({1, 1}, 1);
-    EXPECT_EQ(painter.update(memory, {}), std::string("\r") + (utf8 ? g.utf8 : g.ascii))
+    EXPECT_EQ(painter.update(memory, {}).bytes, std::string("\r") + (utf8 ? g.utf8 : g.ascii))
         << "code " << int(g.code) << (utf8 ? " in UTF-8" : " in ASCII");
   }
 }

@@ -9,7 +9,7 @@
 
 #include "base/call_place.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/undo_stack.h"
+#include "platform/posix/write_fully.h"
 
 namespace platform::posix {
 

@@ -312,7 +312,7 @@ void Painter::setScrollRegion(int top, int bottom) {
   }
   regionTop_ = top;
   regionBottom_ = bottom;
-  scrollRegionChanged_ = true;
+  takeOver(&TakenSettings::scrollRegion);
   at_ = {1, 1};
   rowKnown_ = true;
   columnKnown_ = true;
@@ -511,6 +511,7 @@ void Painter::placeCursor(const CursorWish& cursor) {
     }
     shapeKnown_ = true;
     shape_ = cursor.shape;
+    takeOver(&TakenSettings::cursorShape);
   }
   if (!visibleKnown_ || !visible_) {
     out_ += sequence::showCursor;
@@ -524,12 +525,19 @@ void Painter::hide() {
     out_ += sequence::hideCursor;
     visible_ = false;
     visibleKnown_ = true;
-    hiddenOnce_ = true;
+    takeOver(&TakenSettings::cursorVisibility);
   }
 }
 
-std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
+void Painter::takeOver(bool TakenSettings::*setting) {
+  if (taken_.*setting) return;
+  taken_.*setting = true;
+  newlyTaken_.*setting = true;
+}
+
+PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor) {
   out_.clear();
+  newlyTaken_ = {};
   out_.append(static_cast<std::size_t>(bells_), '\a');
   bells_ = 0;
   const std::size_t bodyStart = out_.size();
@@ -571,10 +579,10 @@ std::string Painter::update(const TextMemory& model, const CursorWish& cursor) {
     out_.insert(bodyStart, sequence::hideCursor);
     visible_ = false;
     visibleKnown_ = true;
-    hiddenOnce_ = true;
+    takeOver(&TakenSettings::cursorVisibility);
   }
   placeCursor(cursor);
-  return std::move(out_);
+  return {std::move(out_), newlyTaken_};
 }
 
 }  // namespace platform::posix

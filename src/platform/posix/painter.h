@@ -32,6 +32,22 @@ struct PainterOptions {
   CursorStyle cursorStyle = CursorStyle::decscusr;
 };
 
+// The terminal settings that drawing takes over from what the shell left;
+// each one taken must be given back at the end of the run.
+struct TakenSettings {
+  bool cursorVisibility = false;  // the cursor was hidden (DECTCEM)
+  bool scrollRegion = false;      // a scroll region was set (DECSTBM)
+  bool cursorShape = false;       // a cursor shape was set (DECSCUSR or the Linux console's)
+  bool operator==(const TakenSettings&) const = default;
+};
+
+// One update: the bytes to send, and the settings that these bytes take
+// over for the first time.
+struct PainterUpdate {
+  std::string bytes;
+  TakenSettings taken;
+};
+
 // What the terminal's cursor should show once the update is done.
 struct CursorWish {
   CellPlace place;
@@ -56,12 +72,7 @@ class Painter {
   void forget(TerminalSize terminal);
 
   // The bytes that make the terminal show `model` and `cursor`.
-  std::string update(const TextMemory& model, const CursorWish& cursor);
-
-  // Which terminal settings the updates so far have taken over.
-  bool scrollRegionChanged() const { return scrollRegionChanged_; }
-  bool cursorShapeChanged() const { return shapeKnown_; }
-  bool cursorHiddenOnce() const { return hiddenOnce_; }
+  PainterUpdate update(const TextMemory& model, const CursorWish& cursor);
 
   // What the painter believes the terminal shows, for the tests.
   struct ShadowCell {
@@ -109,6 +120,7 @@ class Painter {
   void writeCell(const TextMemory& model, CellPlace place, int shown);
   void eraseLineFrom(CellPlace place);
   void placeCursor(const CursorWish& cursor);
+  void takeOver(bool TakenSettings::*setting);
 
   DisplaySize model_;
   TerminalSize terminal_;
@@ -140,8 +152,8 @@ class Painter {
   bool visible_ = true;
   bool shapeKnown_ = false;
   CursorShape shape_ = CursorShape::underline;
-  bool scrollRegionChanged_ = false;
-  bool hiddenOnce_ = false;
+  TakenSettings taken_;       // by every update so far
+  TakenSettings newlyTaken_;  // by the update being built
 
   // The update being built: whether it draws, and whether it draws away
   // from the row of the cursor it started with.

@@ -1,25 +1,18 @@
 // The platform of a real POSIX process: standard input and output as byte
 // streams, and a display. When either stream is a terminal, that terminal is
-// the display and the keyboard: the text memory is drawn on it and keys are
-// read from it. When neither is, no terminal is touched and the display is
-// text memory with nothing behind it.
+// the display and the keyboard: a terminal session draws the text memory on
+// it and reads keys from it. When neither is, no terminal is touched and the
+// display is text memory with nothing behind it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/key_decoder.h"
-#include "platform/posix/painter.h"
-#include "platform/posix/terminal.h"
-#include "platform/posix/undo_stack.h"
-#include "platform/text_memory.h"
+#include "platform/posix/terminal_session.h"
 
 namespace platform::posix {
 
@@ -38,23 +31,23 @@ class PosixPlatform final : public Platform {
   explicit PosixPlatform(std::vector<std::string> environment);
   ~PosixPlatform() override;
 
-  DisplaySize displaySize() const override { return memory_.size(); }
-  CellPlace displayCursor() const override { return memory_.cursor; }
+  DisplaySize displaySize() const override { return display_.memory.size(); }
+  CellPlace displayCursor() const override { return display_.memory.cursor; }
   void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
   void putRun(CellPlace at, std::span<const std::uint8_t> characters,
               std::uint8_t attribute) override;
   void scrollUp(int top, int bottom, std::uint8_t fill) override;
   void blankRows(int top, int bottom, std::uint8_t attribute) override;
-  void placeCursor(CellPlace at) override { memory_.cursor = at; }
+  void placeCursor(CellPlace at) override { display_.memory.cursor = at; }
   void showCursor(CursorShape shape) override;
-  void hideCursor() override { cursorVisible_ = false; }
+  void hideCursor() override { display_.cursorVisible = false; }
   void teletype(std::uint8_t character) override;
-  void bell() override;
-  void flush() override;
+  void bell() override { session_->bell(); }
+  void flush() override { session_->flush(); }
 
-  Key waitKey() override;
-  bool keyWaiting() override;
-  void discardTypedAhead() override;
+  Key waitKey() override { return session_->waitKey(); }
+  bool keyWaiting() override { return session_->keyWaiting(); }
+  void discardTypedAhead() override { session_->discardTypedAhead(); }
   void pause() override;
 
   bool inputIsConsole() const override { return inputIsConsole_; }
@@ -70,46 +63,19 @@ class PosixPlatform final : public Platform {
   void giveBack(CellPlace cursor) override;
 
  private:
-  // What is needed to draw on and read from the terminal.
-  struct Screen {
-    std::unique_ptr<Terminal> terminal;
-    UndoStack undo;
-    Painter painter;
-    KeyDecoder decoder;
-    bool keyboard = false;  // keys are read from it (standard input is the terminal)
-    bool hungUp = false;
-    std::chrono::steady_clock::time_point lastByte;
-    bool drained = false;  // the last read took all there was, and nothing was drawn since
-  };
-
   PosixPlatform(std::vector<std::string> environment, DisplaySize size);
-  void takeOverTerminal(std::unique_ptr<Terminal> terminal, TerminalSize size, bool utf8,
-                        CursorStyle style);
-  void askTerminal();
-  // Reads what the terminal sent, waiting up to `timeoutMs` (-1: no limit),
-  // and decodes it.
-  Terminal::Input pump(int timeoutMs, bool forKeys = false);
-  void takeKeys();
-  int settleHeldBytes();
-  bool handleSignals();
   void awaitInput();
-  void pushUndoOfNewSettings();
 
-  TextMemory memory_;
+  Display display_;
   bool inputIsConsole_;
   bool outputIsConsole_;
   std::vector<std::string> environment_;
   bool breakChecking_ = true;
-  bool cursorVisible_ = false;
-  CursorShape cursorShape_ = CursorShape::underline;
-  std::unique_ptr<Screen> screen_;
-  std::deque<Key> keys_;
-  bool interrupted_ = false;
-  bool givenBack_ = false;
-  bool regionUndone_ = false;
-  bool shapeUndone_ = false;
-  bool visibilityUndone_ = false;
-  CursorStyle cursorStyle_ = CursorStyle::decscusr;
+  // Declared after the display, which it draws, so that it goes first.
+  std::unique_ptr<Session> session_;
+  // Standard output is the session's terminal: it is written through the
+  // teletype, so that nothing reaches the terminal behind the painter's back.
+  bool outputThroughTeletype_ = false;
 
   std::uint8_t inputBuffer_[4096];
   std::size_t inputLength_ = 0;

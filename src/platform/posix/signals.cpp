@@ -1,5 +1,4 @@
 #include "platform/posix/signals.h"
-#include "platform/posix/undo_stack.h"
 
 #include <unistd.h>
 
@@ -7,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "platform/posix/write_fully.h"
 
 namespace platform::posix {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/signals.h"
-#include "platform/posix/undo_stack.h"
+#include "platform/posix/write_fully.h"
 
 namespace platform::posix {
 

@@ -44,10 +44,4 @@ class UndoStack {
   std::vector<Step> steps_;
 };
 
-// Writes all of `bytes` to `fd` in as few write() calls as the kernel takes
-// (one, unless it takes part), retrying on EINTR and waiting for room when a
-// non-blocking descriptor is full. Failures are dropped: the terminal may be
-// gone.
-void writeFully(int fd, std::string_view bytes);
-
 }  // namespace platform::posix

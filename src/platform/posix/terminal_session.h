@@ -1,0 +1,133 @@
+// The run's use of a terminal: it is taken over at start-up (raw input, the
+// signal handlers, the start-up questions), drawn on through the painter,
+// read from and decoded into keys, and given back at the end by the undo
+// stack. The platform talks to it through `Session`, whose null form stands
+// in when no terminal is in use: then nothing is drawn and no key comes.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/painter.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/undo_stack.h"
+#include "platform/text_memory.h"
+
+namespace platform::posix {
+
+// What the terminal is to show: the text memory and the visible cursor.
+// The platform owns it and changes it; the session draws it.
+struct Display {
+  explicit Display(DisplaySize size) : memory(size) {}
+  TextMemory memory;
+  bool cursorVisible = false;
+  CursorShape cursorShape = CursorShape::underline;
+};
+
+// What the platform asks of the terminal it draws on and reads keys from.
+class Session {
+ public:
+  virtual ~Session() = default;
+
+  // Notes of how the text memory changed, for the next drawing.
+  virtual void touched(CellPlace at, int count) = 0;
+  virtual void touchedRows(int top, int bottom) = 0;
+  virtual void scrolled(int top, int bottom) = 0;
+  virtual void bell() = 0;
+  // Draws what changed, in one write.
+  virtual void flush() = 0;
+
+  virtual Key waitKey() = 0;
+  virtual bool keyWaiting() = 0;
+  virtual void discardTypedAhead() = 0;
+
+  // The signal mask of a wait that lets the session's signals in (null:
+  // the mask as it is), and what to do once such a wait was woken: a resize
+  // is drawn at once.
+  virtual const sigset_t* waitMask() const = 0;
+  virtual void noticeSignals() = 0;
+
+  // The last drawing, every setting given back, the cursor at the text
+  // memory's cursor.
+  virtual void giveBack() = 0;
+};
+
+// The form without a terminal.
+std::unique_ptr<Session> noTerminal();
+
+struct SessionOptions {
+  bool utf8 = true;
+  CursorStyle cursorStyle = CursorStyle::decscusr;
+  bool keyboard = false;  // keys are read from it (standard input is the terminal)
+};
+
+class TerminalSession final : public Session {
+ public:
+  // Takes the terminal over: raw input (its undo at the bottom of the
+  // stack), then the signal handlers. `display` must outlive the session;
+  // `environment` gives the terminal's size when it reports none.
+  TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSize size, SessionOptions options,
+                  const Display& display, std::vector<std::string> environment);
+  // A run that ends without the give-back (an exception past the frame)
+  // still gives the terminal back.
+  ~TerminalSession() override;
+
+  // Whether the terminal's mode had its interrupt keys on (ISIG).
+  bool breakCheckingFound() const { return !foundMode_ || (foundMode_->c_lflag & ISIG) != 0; }
+
+  // The start-up questions; the place where the terminal's cursor stood,
+  // within the display, when the terminal told it.
+  std::optional<CellPlace> askTerminal();
+
+  void touched(CellPlace at, int count) override { painter_.touched(at, count); }
+  void touchedRows(int top, int bottom) override { painter_.touchedRows(top, bottom); }
+  void scrolled(int top, int bottom) override { painter_.scrolled(top, bottom); }
+  void bell() override { painter_.bell(); }
+  void flush() override;
+
+  Key waitKey() override;
+  bool keyWaiting() override;
+  void discardTypedAhead() override;
+
+  const sigset_t* waitMask() const override;
+  void noticeSignals() override;
+
+  void giveBack() override;
+
+ private:
+  // Reads what the terminal sent, waiting up to `timeoutMs` (-1: no limit),
+  // and decodes it.
+  Terminal::Input pump(int timeoutMs, bool forKeys = false);
+  void takeKeys();
+  int settleHeldBytes();
+  bool handleSignals();
+  void draw(const CursorWish& cursor);
+  void pushUndoOf(const TakenSettings& taken);
+
+  std::unique_ptr<Terminal> terminal_;
+  std::optional<termios> foundMode_;  // the mode the terminal had at start-up
+  const Display& display_;
+  std::vector<std::string> environment_;
+  SessionOptions options_;
+  UndoStack undo_;
+  Painter painter_;
+  KeyDecoder decoder_;
+
+  std::deque<Key> keys_;
+  bool interrupted_ = false;
+  bool hungUp_ = false;
+  std::chrono::steady_clock::time_point lastByte_;
+  bool drained_ = false;  // the last read took all there was, and nothing was drawn since
+  bool givenBack_ = false;
+};
+
+}  // namespace platform::posix
