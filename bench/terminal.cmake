@@ -1,7 +1,6 @@
 # The benchmarks that run the real binary on a pseudo-terminal and read it
 # through libvterm, as the pty tests do: the terminal figures and the editor's
 # echo.
-include(${CMAKE_SOURCE_DIR}/tests/pty/harness.cmake)
 if(NOT TARGET mvq_pty_harness)
   return()
 endif()

@@ -1,8 +1,6 @@
 // Arbitrary terminal input for the key decoder: it must never crash, every
 // key it yields must be one the line editor can be given, and whatever it
 // holds must be decided once the Esc delay passes.
-//
-// sources: src/platform/posix/key_decoder.cpp src/platform/posix/cp437.cpp
 
 #include <fuzzer/FuzzedDataProvider.h>
 

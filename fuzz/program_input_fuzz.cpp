@@ -2,8 +2,6 @@
 // standard input. Every run must end with exit status 0, keep every display
 // operation inside the screen, and write no typed line longer than 255
 // characters (after the "? " it stands behind).
-// sources: src/console/*.cpp src/quiz/*.cpp src/frame/*.cpp
-// sources: src/base/*.cpp src/platform/*.cpp src/platform/sim/*.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,6 @@
 // modifiers. Every run must end with exit status 0, keep every display
 // operation inside the screen, and never hold a line of more than 255
 // characters (its echo would then reach past what the text area shows).
-// sources: src/console/*.cpp src/quiz/*.cpp src/frame/*.cpp
-// sources: src/base/*.cpp src/platform/*.cpp src/platform/sim/*.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

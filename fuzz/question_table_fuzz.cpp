@@ -1,8 +1,6 @@
 // The reader of a stored question table on arbitrary table bytes: every read
 // ends in an item or in run-time error 2 or 4, never in a crash or a read
 // outside the table (AddressSanitizer watches the table's own allocation).
-// sources: src/console/*.cpp src/quiz/*.cpp src/frame/*.cpp
-// sources: src/base/*.cpp src/platform/*.cpp src/platform/sim/*.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,5 @@
 # End-to-end tests of the real binary on a pseudo-terminal, read back through
 # a real terminal emulator (libvterm).
-include(${CMAKE_CURRENT_LIST_DIR}/pty/harness.cmake)
 if(NOT TARGET mvq_pty_harness)
   return()
 endif()
@@ -10,6 +9,7 @@ add_executable(mvq_pty_tests
   ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_terminal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_e2e_test.cpp)
+target_include_directories(mvq_pty_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mvq_pty_tests PRIVATE mvq_pty_harness GTest::gtest GTest::gmock
                                             GTest::gtest_main)
 target_compile_definitions(mvq_pty_tests PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
