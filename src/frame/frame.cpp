@@ -23,23 +23,24 @@ std::string hex4(std::uint16_t value) {
   return text;
 }
 
-// The direct console output: to standard output when it is redirected, else
-// to the display's teletype, which goes on from the display's cursor. After
-// each CR LF the model's cursor follows: column 1, one row down unless on the
-// last row of the text area.
+// The direct console output: to standard output when it is redirected, in
+// one write (a file or pipe sees the same bytes as one by one, without a
+// system call for each), else to the display's teletype, which goes on from
+// the display's cursor one character at a time. After each CR LF the model's
+// cursor follows: column 1, one row down unless on the last row of the text
+// area.
 void directOutput(console::Console& console, FrameState& state, std::string_view text) {
   console::flushOutput(console);
   platform::Platform& p = console.platform;
   console::ScreenState& s = console.screen;
-  state.teletypeUsed = state.teletypeUsed || console.facts.outputIsConsole;
+  if (console.facts.outputIsConsole) {
+    state.teletypeUsed = true;
+    for (char c : text) p.teletype(static_cast<std::uint8_t>(c));
+  } else {
+    p.writeOutput({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  }
   char previous = 0;
   for (char c : text) {
-    if (console.facts.outputIsConsole) {
-      p.teletype(static_cast<std::uint8_t>(c));
-    } else {
-      const auto byte = static_cast<std::uint8_t>(c);
-      p.writeOutput({&byte, 1});
-    }
     if (previous == '\r' && c == '\n') {
       s.cursorColumn = 1;
       if (s.cursorRow != s.textBottom) ++s.cursorRow;
@@ -61,8 +62,7 @@ void floatingPointStart(console::Console& console, FrameState& state) {
     if (entry.rfind("NO87=", 0) != 0) continue;
     std::size_t start = entry.find_first_not_of(' ', 5);
     if (start != std::string::npos) {
-      directOutput(console, state, entry.substr(start));
-      directOutput(console, state, lineBreak);
+      directOutput(console, state, entry.substr(start) + std::string(lineBreak));
     }
     return;
   }
