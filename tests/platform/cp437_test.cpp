@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::posix {
 namespace {
@@ -104,6 +105,88 @@ TEST(Cp437FromUnicode, LookAlikesEnterTheirGlyph) {
   EXPECT_EQ(cp437FromUnicode(U'\u03BC'), 230);  // Greek mu, drawn as the micro sign
   EXPECT_EQ(cp437FromUnicode(U'\u2126'), 234);  // ohm sign, drawn as omega
   EXPECT_EQ(cp437FromUnicode(U'\u2208'), 238);  // element of, drawn as epsilon
+}
+
+// What each set shows for a few codes and what its bytes enter: the glyph
+// where the set has it, "?" where it lacks it, never a control byte.
+TEST(LocaleCharacters, GlyphsAndTypedBytesInTheLocalesOwnSet) {
+  struct Case {
+    const char* codeset;
+    int code;
+    std::string_view glyph;  // the bytes that show `code`
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", 130, "\xE9"},  // é
+      {"ISO-8859-1", 156, "\xA3"},  // £
+      {"ISO-8859-1", 255, "\xA0"},  // the no-break space
+      {"ISO-8859-1", 1, "?"},       // ☺
+      {"ISO-8859-1", 176, "?"},     // ░
+      {"ISO-8859-1", 65, "A"},      {"ISO-8859-15", 130, "\xE9"},
+      {"CP1252", 159, "\x83"},  // ƒ
+      {"KOI8-R", 196, "\x80"},  // ─
+      {"KOI8-R", 219, "\x8D"},  // █
+      {"KOI8-R", 130, "?"},     // é
+      {"ANSI_X3.4-1968", 130, "?"}, {"ANSI_X3.4-1968", 0, " "},
+      {"ANSI_X3.4-1968", 255, " "}, {"EUC-JP", 227, "\xA6\xD0"},  // π
+      {"UTF-8", 130, "é"},          {"UTF-8", 1, "☺"},
+      {"no-such-set", 130, "?"},
+  };
+  for (const Case& c : cases) {
+    const LocaleCharacters set(c.codeset);
+    EXPECT_EQ(set.glyph(static_cast<std::uint8_t>(c.code)), c.glyph)
+        << c.codeset << " code " << c.code;
+  }
+  for (const char* codeset : {"ISO-8859-1", "KOI8-R", "EUC-JP", "ANSI_X3.4-1968", "UTF-8"}) {
+    const LocaleCharacters set(codeset);
+    for (int code = 0; code < 256; ++code) {
+      const std::string& glyph = set.glyph(static_cast<std::uint8_t>(code));
+      ASSERT_FALSE(glyph.empty());
+      for (char byte : glyph) {
+        const auto b = static_cast<unsigned char>(byte);
+        EXPECT_TRUE(b >= 32 && b != 127) << codeset << " code " << code;
+      }
+    }
+  }
+}
+
+TEST(LocaleCharacters, Utf8ByItsNames) {
+  EXPECT_TRUE(isUtf8Codeset("UTF-8"));
+  EXPECT_TRUE(isUtf8Codeset("utf8"));
+  EXPECT_FALSE(isUtf8Codeset("ISO-8859-1"));
+  EXPECT_TRUE(LocaleCharacters("UTF-8").utf8());
+  EXPECT_FALSE(LocaleCharacters("ISO-8859-1").utf8());
+}
+
+TEST(LocaleCharacters, TypedUpperBytesEnterTheirCodePageCode) {
+  struct Case {
+    const char* codeset;
+    int byte;
+    int code;  // -1: nothing
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", 0xE9, 130},                           // é
+      {"ISO-8859-1", 0xC7, 128},                           // Ç
+      {"ISO-8859-1", 0xB5, 230},                           // µ
+      {"ISO-8859-1", 0xA0, 255},                           // the no-break space
+      {"ISO-8859-1", 0xC3, -1},                            // Ã, which the page lacks
+      {"ISO-8859-1", 0x85, -1},                            // a C1 control
+      {"KOI8-R", 0x80, 196},                               // ─
+      {"KOI8-R", 0xC1, -1},                                // а
+      {"ANSI_X3.4-1968", 0xE9, -1}, {"EUC-JP", 0xA6, -1},  // the first byte of two, alone
+      {"UTF-8", 0xC3, -1},                                 // taken as UTF-8 by the key decoder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocaleCharacters(c.codeset).codeOfByte(static_cast<std::uint8_t>(c.byte)), c.code)
+        << c.codeset << " byte " << c.byte;
+  }
+  // Glyph and byte agree both ways in a set that has many of the page's glyphs.
+  const LocaleCharacters latin("ISO-8859-1");
+  for (int code = 128; code < 255; ++code) {
+    const std::string& glyph = latin.glyph(static_cast<std::uint8_t>(code));
+    if (glyph == "?") continue;
+    ASSERT_EQ(glyph.size(), 1u);
+    EXPECT_EQ(latin.codeOfByte(static_cast<std::uint8_t>(glyph[0])), code) << "code " << code;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/posix/key_decoder.h"
 
+#include "platform/posix/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -443,16 +445,20 @@ TEST(KeyDecoder, Utf8CharacterSplitOverReads) {
   EXPECT_FALSE(decoder.pending());
 }
 
-TEST(KeyDecoder, WithoutUtf8EachHighByteIsItsOwnCode) {
-  const DecoderOptions latin{.utf8 = false};
+TEST(KeyDecoder, WithoutUtf8EachHighByteIsACharacterOfTheLocalesSet) {
+  const DecoderOptions latin{.utf8 = false,
+                             .upperHalf = LocaleCharacters("ISO-8859-1").upperHalf()};
   expectDecoded(
       {
-          {"\202", {charKey(130)}},
-          {"\303\251", {charKey(195), charKey(169)}},
-          {"\377", {charKey(255)}},
-          {"\033\202", {charKey(130, A)}},
+          {"\351", {charKey(130)}},          // é
+          {"\303\351\251", {charKey(130)}},  // Ã and ©, which the page lacks, round é
+          {"\377", {charKey(152)}},          // ÿ
+          {"\033\351", {charKey(130, A)}},   // Alt+é
+          {"\205a", {charKey('a')}},         // a C1 control is no character
       },
       latin);
+  // ASCII (the C locale) has no characters above 127.
+  expectDecoded({{"\351\202", {}}, {"a\377", {charKey('a')}}}, {.utf8 = false});
 }
 
 TEST(KeyDecoder, TerminalRepliesAreNotKeys) {

@@ -97,5 +97,29 @@ TEST(UndoStack, RunsInReverseInOneWriteFollowedByThePlacement) {
             "<region reset><cursor shown><kitty off><cursor placed>");
 }
 
+TEST(LocaleCodeset, NamedByTheFirstSetVariable) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string codeset;
+  };
+  const Case cases[] = {
+      {{}, "ANSI_X3.4-1968"},
+      {{"LANG=C"}, "ANSI_X3.4-1968"},
+      {{"LANG=POSIX"}, "ANSI_X3.4-1968"},
+      {{"LANG=C.UTF-8"}, "UTF-8"},
+      // Not installed here: the set the name gives.
+      {{"LANG=xx_YY.ISO-8859-1"}, "ISO-8859-1"},
+      {{"LANG=xx_YY.ISO-8859-15@euro"}, "ISO-8859-15"},
+      {{"LANG=xx_YY"}, "ANSI_X3.4-1968"},
+      // LC_ALL before LC_CTYPE before LANG; an empty one does not count.
+      {{"LANG=C.UTF-8", "LC_CTYPE=xx_YY.KOI8-R"}, "KOI8-R"},
+      {{"LC_ALL=xx_YY.CP1252", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, "CP1252"},
+      {{"LC_ALL=", "LANG=xx_YY.CP1252"}, "CP1252"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localeCodeset(c.environment), c.codeset) << ::testing::PrintToString(c.environment);
+  }
+}
+
 }  // namespace
 }  // namespace platform::posix

@@ -75,11 +75,9 @@ ByteOutcome outcomeOfTyped(std::uint8_t byte, bool utf8) {
     case 28: return {"? x y", 6};                 // Ctrl+\, Right at the end: a blank
     default: break;
   }
-  if (byte >= 128) {
-    // In UTF-8 a lone byte above 127 is no character. Elsewhere it is the
-    // character of that code, except the three the keyboard cannot enter.
-    if (utf8 || byte == 224 || byte == 240 || byte == 253) return {"? xy", 5};
-  }
+  // A lone byte above 127 is no character in UTF-8, nor in ASCII (the C
+  // locale).
+  if (byte >= 128) return {"? xy", 5};
   std::string row = "? x" + shownAs(byte, utf8) + "y";
   while (row.back() == ' ') row.pop_back();
   return {row, 6};

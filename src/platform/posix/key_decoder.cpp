@@ -321,7 +321,7 @@ void KeyDecoder::decideHeld(bool final) {
 KeyDecoder::Scan KeyDecoder::scan(std::size_t start, bool final) {
   const auto b = static_cast<std::uint8_t>(held_[start]);
   if (b == esc) return scanEscape(start, final);
-  if (b >= 0x80 && options_.utf8) return scanUtf8(start, final);
+  if (b >= 0x80) return options_.utf8 ? scanUtf8(start, final) : Scan{true, 1, upperByteKey(b)};
   return {true, 1, byteKey(b)};
 }
 
@@ -564,10 +564,17 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
   return charKey(static_cast<std::uint8_t>(code), alt);
 }
 
-// The key of a single byte that is not ESC and, in a UTF-8 locale, below 128.
-// In any other locale the terminal's 8-bit character set is not known here,
-// so a byte 128 to 255 enters the character of that code unchanged, the same
-// as a redirected input does; the display shows such codes as a stand-in.
+// Outside UTF-8 a byte 128 to 255 is a character of the locale's own set,
+// entered as its code page 437 code (é, 233 in ISO-8859-1, enters 130); a
+// character that the page lacks, or a byte that the set leaves undefined,
+// gives nothing.
+std::optional<Key> KeyDecoder::upperByteKey(std::uint8_t byte) const {
+  const int code = options_.upperHalf[byte - 128];
+  if (code < 0) return std::nullopt;
+  return charKey(static_cast<std::uint8_t>(code));
+}
+
+// The key of a single byte below 128 that is not ESC.
 Key KeyDecoder::byteKey(std::uint8_t byte) const {
   switch (byte) {
     case 9: return namedKey(KeyName::tab);

@@ -4,6 +4,7 @@
 // never reads a file descriptor and never looks at the clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -20,6 +21,15 @@ struct DecoderOptions {
   std::uint8_t erase = 127;
   // The locale's codeset is UTF-8.
   bool utf8 = true;
+  // Outside UTF-8: the code page 437 code that each byte 128 to 255 enters
+  // (LocaleCharacters::upperHalf), -1 for none. None by default, as in ASCII.
+  std::array<std::int16_t, 128> upperHalf = noUpperHalf();
+
+  static constexpr std::array<std::int16_t, 128> noUpperHalf() {
+    std::array<std::int16_t, 128> none{};
+    none.fill(-1);
+    return none;
+  }
 };
 
 // How long a lone ESC waits for the rest of a sequence before it is the Esc
@@ -66,6 +76,7 @@ class KeyDecoder {
   std::optional<Key> kittyKey(int number, std::uint8_t mods) const;
   std::optional<Key> textKey(char32_t c, std::uint8_t mods) const;
   Key byteKey(std::uint8_t byte) const;
+  std::optional<Key> upperByteKey(std::uint8_t byte) const;
 
   DecoderOptions options_;
   std::string held_;

@@ -1,6 +1,8 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -79,6 +81,28 @@ std::optional<std::string> environmentValue(const std::vector<std::string>& envi
     }
   }
   return std::nullopt;
+}
+
+std::string localeCodeset(const std::vector<std::string>& environment) {
+  std::string name;
+  for (std::string_view variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::optional<std::string> value = environmentValue(environment, variable);
+    if (value && !value->empty()) {
+      name = *value;
+      break;
+    }
+  }
+  if (name.empty() || name == "C" || name == "POSIX") return "ANSI_X3.4-1968";
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    if (!codeset.empty()) return codeset;
+  }
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return "ANSI_X3.4-1968";
+  const std::size_t end = name.find('@', dot);
+  std::string codeset = name.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
+  return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
 }
 
 bool localeIsUtf8(const std::vector<std::string>& environment) {

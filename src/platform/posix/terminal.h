@@ -37,6 +37,13 @@ std::optional<std::string> refusalFor(std::string_view term, TerminalSize termin
 // The value of `name` among environment strings "NAME=value", or none.
 std::optional<std::string> environmentValue(const std::vector<std::string>& environment,
                                             std::string_view name);
+// The character set of the locale that the environment strings name (the
+// first set of LC_ALL, LC_CTYPE and LANG), as the C library's converters
+// name it: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968" (ASCII) for C and POSIX.
+// A locale that is not installed is taken by the set its name gives
+// ("de_DE.ISO-8859-1"); one whose name gives none is ASCII.
+std::string localeCodeset(const std::vector<std::string>& environment);
+
 // Whether the locale's character set is UTF-8: the first set of LC_ALL,
 // LC_CTYPE and LANG names it.
 bool localeIsUtf8(const std::vector<std::string>& environment);
