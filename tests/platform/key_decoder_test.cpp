@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -251,6 +252,78 @@ TEST(KeyDecoder, TmuxAndScreen) {
   });
 }
 
+// st 0.9 with the cursor keys and the keypad in application mode, as the
+// run sets them: every editing key in a form the other families share.
+TEST(KeyDecoder, StInApplicationMode) {
+  expectSequences({
+      {"\033[2~", {namedKey(insert)}},
+      {"\033[3~", {namedKey(del)}},
+      {"\033[1~", {namedKey(home)}},
+      {"\033[4~", {namedKey(end)}},
+      {"\033[1;5F", {namedKey(end, C)}},
+      {"\033[1;5D", {namedKey(left, C)}},
+      {"\033[1;5C", {namedKey(right, C)}},
+      {"\033OD", {namedKey(left)}},
+      {"\033OC", {namedKey(right)}},
+      {"\033OA", {namedKey(up)}},
+      {"\033[1;2H", {namedKey(home, S)}},
+      {"\033[3;5~", {namedKey(del, C)}},
+      {"\033OM", {namedKey(enter)}},  // the keypad's Enter
+      {"\033Ow", {charKey('7')}},
+      {"\033Oj", {charKey('*')}},
+      {"\033Om", {charKey('-')}},
+  });
+}
+
+// st with its keypad in normal mode, as a shell leaves it: the VT100's edit
+// sequences. Its Delete there (CSI P) cannot be told from kitty's F1.
+TEST(KeyDecoder, StInNormalMode) {
+  expectSequences({
+      {"\033[4h", {namedKey(insert)}},
+      {"\033[4l", {namedKey(insert, S)}},
+      {"\033[L", {namedKey(insert, C)}},
+      {"\033[M", {namedKey(del, C)}},
+      {"\033[2K", {namedKey(del, S)}},
+      {"\033[J", {namedKey(end, C)}},
+      {"\033[K", {namedKey(end, S)}},
+      {"\033[2J", {namedKey(home, S)}},
+      {"\033[H", {namedKey(home)}},
+      {"\033[P", {namedKey(f1)}},
+  });
+  // Numbers that no terminal sends with these letters give nothing.
+  expectSequences({{"\033[3h", {}}, {"\033[5J", {}}, {"\033[2A", {}}});
+}
+
+// xterm with modifyOtherKeys at level 2 (CSI 27 ; mods ; key ~) and with
+// formatOtherKeys (CSI key ; mods u): the modified keys that a default xterm
+// sends alike come apart.
+TEST(KeyDecoder, XtermModifyOtherKeys) {
+  expectSequences({
+      {"\033[27;5;13~", {namedKey(enter, C)}},
+      {"\033[27;5;127~", {charKey(127, C)}},  // Ctrl+Backspace, Backspace sending 127
+      {"\033[27;5;8~", {charKey(127, C)}},    // ... or sending 8
+      {"\033[27;2;127~", {namedKey(backspace, S)}},
+      {"\033[27;3;97~", {charKey('a', A)}},
+      {"\033[27;4;65~", {charKey('A', A)}},
+      {"\033[27;3;49~", {charKey('1', A)}},
+      {"\033[27;5;97~", {charKey(1, C)}},
+      {"\033[27;6;65~", {charKey(1, C)}},
+      {"\033[27;5;99~", {charKey(3, C)}},  // Ctrl+C, the break key
+      {"\033[27;5;106~", {charKey(10, C)}},
+      {"\033[27;5;109~", {namedKey(enter)}},
+      {"\033[27;5;105~", {namedKey(tab)}},
+      {"\033[27;5;91~", {namedKey(escape)}},  // Ctrl+[ without the delay
+      {"\033[27;2;9~", {namedKey(tab, S)}},
+      {"\033[27;2;32~", {charKey(' ')}},
+      {"\033[27;5;49~", {}},  // Ctrl+1 has no control code
+      {"\033[13;5u", {namedKey(enter, C)}},
+      {"\033[127;5u", {charKey(127, C)}},
+      {"\033[97;3u", {charKey('a', A)}},
+  });
+  // With Backspace sending 8 (stty erase ^H) the same holds.
+  expectSequences({{"\033[27;5;8~", {charKey(127, C)}}}, {.erase = 8});
+}
+
 TEST(KeyDecoder, KittyDisambiguateEscapeCodes) {
   expectSequences({
       {"\033[27u", {namedKey(escape)}},
@@ -489,6 +562,64 @@ TEST(KeyDecoder, ALongDeviceAttributesReplyStillCounts) {
   for (char b : reply) decoder.add(static_cast<std::uint8_t>(b));
   EXPECT_TRUE(decoder.deviceAttributesSeen());
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
+}
+
+// DECRQSS for the cursor style is answered with DCS 1 $ r n SP q ST (some
+// terminals send 0 for 1); DCS 0 $ r ST means the setting is not known.
+TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
+  struct AnswerCase {
+    std::string_view bytes;
+    std::optional<int> style;
+    std::vector<Key> keys;
+  };
+  const AnswerCase cases[] = {
+      {"\033P1$r2 q\033\\", 2, {}},
+      {"\033P0$r4 q\033\\", 4, {}},
+      {"a\033P1$r0 q\aB", 0, {charKey('a'), charKey('B')}},  // BEL ends it too
+      {"\033P0$r\033\\", std::nullopt, {}},
+      {"\033P1$r\"m\033\\", std::nullopt, {}},  // another setting's answer
+      {"\033P1$rx q\033\\", std::nullopt, {}},
+      // No end in time: Alt+P and keys.
+      {"\033Pab", std::nullopt, {charKey('P', A), charKey('a'), charKey('b')}},
+      // Cut short by another sequence, which is decoded.
+      {"\033P1$r\033[A", std::nullopt, {namedKey(up)}},
+      // The device attributes reply is the last answer: ESC P is Alt+P after it.
+      {"\033[?62c\033Px", std::nullopt, {charKey('P', A), charKey('x')}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyDecoder decoder;
+    decoder.expectStatusString(true);
+    for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
+    decoder.timeout();
+    EXPECT_EQ(decoder.cursorStyleReport(), c.style);
+    EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
+  }
+  // Not expected, ESC P is Alt+P.
+  expectDecoded({{"\033Pa", {charKey('P', A), charKey('a')}}});
+
+  // An answer split over reads.
+  KeyDecoder decoder;
+  decoder.expectStatusString(true);
+  for (char b : "\033P1$r"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(decoder.pending());
+  for (char b : "1 q\033"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_FALSE(decoder.cursorStyleReport().has_value());
+  decoder.add('\\');
+  EXPECT_EQ(decoder.cursorStyleReport(), 1);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+TEST(KeyDecoder, PrivateModeReportsAreKeptByMode) {
+  KeyDecoder decoder;
+  for (char b : "\033[?1036;2$yx\033[?1;1$y"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(decoder.modeReport(1036), 2);
+  EXPECT_EQ(decoder.modeReport(1), 1);
+  EXPECT_FALSE(decoder.modeReport(1035).has_value());
+  EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
+  for (char b : "\033[?1036;0$y"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(decoder.modeReport(1036), 0);  // the last answer counts
 }
 
 TEST(KeyDecoder, CursorReportOnlyWhileExpected) {

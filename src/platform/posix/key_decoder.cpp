@@ -110,6 +110,14 @@ constexpr SequenceRow sequenceTable[] = {
     {csi, 'c', 0, namedKey(right, mod::shift)}, {csi, 'd', 0, namedKey(left, mod::shift)},
     {ss3, 'a', 0, namedKey(up, mod::ctrl)},    {ss3, 'b', 0, namedKey(down, mod::ctrl)},
     {ss3, 'c', 0, namedKey(right, mod::ctrl)}, {ss3, 'd', 0, namedKey(left, mod::ctrl)},
+    // st with its keypad in normal mode (outside the run, which switches it
+    // to application mode): Insert as CSI 4 h, Ctrl+End as CSI J, and the
+    // Shift and Ctrl forms of the editing keys as the VT100's own edit
+    // sequences. Its Delete there, CSI P, is F1 above, as kitty sends it.
+    {csi, 'h', 4, namedKey(insert)},          {csi, 'l', 4, namedKey(insert, mod::shift)},
+    {csi, 'L', 0, namedKey(insert, mod::ctrl)}, {csi, 'M', 0, namedKey(del, mod::ctrl)},
+    {csi, 'K', 2, namedKey(del, mod::shift)},  {csi, 'J', 0, namedKey(end, mod::ctrl)},
+    {csi, 'K', 0, namedKey(end, mod::shift)},  {csi, 'J', 2, namedKey(home, mod::shift)},
     // The Linux console: F1 to F5 as CSI [A to CSI [E.
     {Introducer::linuxConsole, 'A', 0, namedKey(f1)},
     {Introducer::linuxConsole, 'B', 0, namedKey(f2)},
@@ -301,6 +309,26 @@ std::optional<Key> KeyDecoder::next() {
   return key;
 }
 
+std::optional<int> KeyDecoder::modeReport(int mode) const {
+  for (const auto& [number, state] : modeReports_) {
+    if (number == mode) return state;
+  }
+  return std::nullopt;
+}
+
+// One entry per mode, the last answer; a terminal that answers for many
+// modes nobody asked about gets no more room than a few.
+void KeyDecoder::noteModeReport(int mode, int state) {
+  for (auto& [number, known] : modeReports_) {
+    if (number == mode) {
+      known = state;
+      return;
+    }
+  }
+  constexpr std::size_t modesKept = 8;
+  if (modeReports_.size() < modesKept) modeReports_.push_back({mode, state});
+}
+
 std::optional<CellPlace> KeyDecoder::cursorReport() {
   std::optional<CellPlace> report = cursorReport_;
   cursorReport_.reset();
@@ -333,6 +361,13 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::size_t start, bool final) {
     return {true, 1, namedKey(KeyName::escape)};
   }
   const auto c = static_cast<std::uint8_t>(held_[start + 1]);
+  if (c == 'P' && expectStatusString_) {
+    Scan s = scanStatusString(start);
+    if (s.complete || !final) return s;
+    // The delay passed without its end: it was Alt+P, and what follows is
+    // decoded afresh.
+    return {true, 2, charKey('P', mod::alt)};
+  }
   if (c == '[' || c == 'O') {
     Scan s = c == '[' ? scanControlSequence(start) : scanSs3(start);
     if (s.complete || !final) return s;
@@ -402,6 +437,37 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
   return {true, length, charKey(static_cast<std::uint8_t>(code))};
 }
 
+// A device control string (ESC P at `start`) up to its string terminator
+// ESC \ or BEL: the terminal's answer to DECRQSS, DCS 1 $ r text ST. Of the
+// answers only that for the cursor style, "n SP q" (DECSCUSR n), is kept;
+// "0 $ r" says the terminal does not know the setting. Some terminals
+// swapped 0 and 1, so the text decides.
+KeyDecoder::Scan KeyDecoder::scanStatusString(std::size_t start) {
+  const std::size_t size = held_.size();
+  std::size_t end = start + 2;
+  std::size_t terminator = 0;
+  for (; end < size; ++end) {
+    if (held_[end] == '\a') {
+      terminator = 1;
+      break;
+    }
+    if (held_[end] == '\x1b') {
+      if (end + 1 == size) return {};
+      if (held_[end + 1] != '\\') return {true, end - start, std::nullopt};
+      terminator = 2;
+      break;
+    }
+  }
+  if (terminator == 0) return {};
+  const std::string_view body(held_.data() + start + 2, end - start - 2);
+  if (body.size() > 3 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r" &&
+      body.ends_with(" q")) {
+    const Parameters style = parseParameters(body.substr(3, body.size() - 5));
+    if (style.valid && style.count == 1) cursorStyleReport_ = style.value[0];
+  }
+  return {true, end + terminator - start, std::nullopt};
+}
+
 // CSI (ESC [ at `start`): parameter and intermediate bytes up to a final
 // byte. rxvt ends its Shift forms with "$", which is an intermediate byte
 // elsewhere; it counts as final in a sequence without a private marker.
@@ -466,7 +532,16 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
   const Parameters p = parseParameters(body);
   if (marker == '?') {
     if (final == 'u') kittyReplySeen_ = true;
-    if (final == 'c') deviceAttributesSeen_ = true;
+    if (final == 'c') {
+      // The last answer of the start-up: no status string comes after it.
+      deviceAttributesSeen_ = true;
+      expectStatusString_ = false;
+    }
+    // DECRPM, the state of a private mode: CSI ? mode ; state $ y.
+    if (final == 'y' && body.ends_with('$')) {
+      const Parameters mode = parseParameters(body.substr(0, body.size() - 1));
+      if (mode.valid && mode.count == 2) noteModeReport(mode.value[0], mode.value[1]);
+    }
     // DECXCPR, the cursor report with the page: CSI ? row ; col ; page R.
     if (final == 'R' && expectCursorReport_ && p.valid && (p.count == 2 || p.count == 3) &&
         p.value[0] >= 1 && p.value[1] >= 1) {
@@ -487,8 +562,10 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
     return kittyKey(p.value[0], p.count >= 2 ? modifiersOf(p.value[1]) : mod::none);
   }
   // xterm's modifyOtherKeys form, which tmux also sends: CSI 27 ; mods ; key ~.
+  // Its Backspace key is the erase character, 127 or 8 (Ctrl+H is 104).
   if (final == '~' && p.count == 3 && p.value[0] == 27) {
-    return kittyKey(p.value[2], modifiersOf(p.value[1]));
+    const bool backspace = p.value[2] == 8 || p.value[2] == options_.erase;
+    return kittyKey(backspace ? 127 : p.value[2], modifiersOf(p.value[1]));
   }
   if (p.count > 2) return std::nullopt;
 
@@ -508,6 +585,8 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
     key = lookUp(Introducer::csi, '~', p.value[0]);
   } else if (p.value[0] <= 1) {
     key = lookUp(Introducer::csi, final, 0);
+  } else if (p.count == 1) {
+    key = lookUp(Introducer::csi, final, p.value[0]);  // st's CSI 4 h, CSI 2 J
   }
   if (!key) return std::nullopt;
   return withModifiers(*key, mods | suffixMods);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -57,6 +59,15 @@ class KeyDecoder {
   // arrival of one ends the expectation.
   std::optional<CellPlace> cursorReport();
   void expectCursorReport(bool on) { expectCursorReport_ = on; }
+  // The answer to DECRQSS for the cursor style: the DECSCUSR number. ESC P
+  // is taken as the start of such an answer only while one is expected (it
+  // is Alt+P otherwise); the device attributes reply, always the last
+  // answer, ends the expectation.
+  std::optional<int> cursorStyleReport() const { return cursorStyleReport_; }
+  void expectStatusString(bool on) { expectStatusString_ = on; }
+  // The last DECRPM answer for a private mode (CSI ? mode ; state $ y): 0 the
+  // terminal does not know it, 1 set, 2 reset, 3 always set, 4 always reset.
+  std::optional<int> modeReport(int mode) const;
 
  private:
   // What the bytes at the start of `held_` come to.
@@ -72,6 +83,8 @@ class KeyDecoder {
   Scan scanUtf8(std::size_t start, bool final) const;
   Scan scanControlSequence(std::size_t start);
   Scan scanSs3(std::size_t start) const;
+  Scan scanStatusString(std::size_t start);
+  void noteModeReport(int mode, int state);
   std::optional<Key> controlSequenceKey(char marker, std::string_view body, char final);
   std::optional<Key> kittyKey(int number, std::uint8_t mods) const;
   std::optional<Key> textKey(char32_t c, std::uint8_t mods) const;
@@ -89,6 +102,9 @@ class KeyDecoder {
   bool deviceAttributesSeen_ = false;
   bool expectCursorReport_ = false;
   std::optional<CellPlace> cursorReport_;
+  bool expectStatusString_ = false;
+  std::optional<int> cursorStyleReport_;
+  std::vector<std::pair<int, int>> modeReports_;
 };
 
 }  // namespace platform::posix
