@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bit_cast.h"
+
 namespace console {
 namespace {
 
@@ -234,7 +236,7 @@ char* writeForm(char* out, const char* digits, int count, int exponent) {
 // (the common case of the quiz's score, with no rounding to do); or the
 // seven-digit rounding of the exact value in fixed or exponent form.
 std::string formatSingle(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = base::bitCast<std::uint32_t>(value);
   const std::uint32_t magnitudeBits = bits & 0x7fff'ffff;
   if (magnitudeBits == 0) return " 0";
 

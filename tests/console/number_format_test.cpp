@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "base/bit_cast.h"
 
 namespace console {
 namespace {
@@ -18,7 +19,7 @@ struct NumberCase {
 };
 
 float fromBits(std::uint32_t bits) {
-  return std::bit_cast<float>(bits);
+  return base::bitCast<float>(bits);
 }
 
 // Each value with the exact text formatSingle gives it: the sign place, then

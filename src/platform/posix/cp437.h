@@ -1,6 +1,5 @@
-// Code page 437, the display's character set, against Unicode and against
-// the locale's own character set: the glyph a terminal shows for each byte of
-// the screen, and the code that a typed character enters.
+// Code page 437 against the locale's own character set: the bytes a terminal
+// shows for each byte of the screen, and the code that a typed byte enters.
 #pragma once
 
 #include <array>
@@ -8,17 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace platform::posix {
-
-// The UTF-8 text of the glyph of `code`: 1 ☺, 3 ♥, 176 ░, 219 █, 254 ■;
-// 32 to 126 themselves; 0 a blank (space) and 255 a blank (no-break space).
-// Every glyph is a printable character, never a control code.
-std::string_view cp437Glyph(std::uint8_t code);
-
-// The code 1 to 255 whose glyph is `c`, or -1 when code page 437 has no such
-// character. Control characters (below 32, and 127) are not characters of the
-// page and give -1; the keys that send them are decoded elsewhere.
-int cp437FromUnicode(char32_t c);
 
 // Whether a character set name is UTF-8 ("UTF-8", "utf8", "UTF_8").
 bool isUtf8Codeset(std::string_view codeset);

@@ -1,0 +1,76 @@
+#include "platform/web/browser_page.h"
+
+#include <emscripten.h>
+
+#include "platform/web/key_map.h"
+
+// The page's side of each call is in page.js (mvqPage).
+
+// clang-format off
+EM_JS(void, mvqDraw, (const std::uint16_t* rows, int rowCount, int width, int cursorRow,
+                      int cursorColumn, int cursorVisible, int cursorBlock, int bells), {
+  mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bells);
+});
+
+// The page's next queued event: a keydown's modifier flags (0 to 31), with
+// its key and code written into the buffers, or 256 plus the code point of a
+// character typed as text; -1 when nothing is queued.
+EM_JS(int, mvqTakeEvent, (char* key, int keySize, char* code, int codeSize), {
+  return mvqPage.takeEvent(key, keySize, code, codeSize);
+});
+
+EM_ASYNC_JS(void, mvqAwaitKey, (), {
+  await mvqPage.keyArrival();
+});
+
+EM_ASYNC_JS(void, mvqSleep, (int milliseconds), {
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+});
+// clang-format on
+
+namespace platform::web {
+
+namespace {
+constexpr int textEvent = 256;
+}  // namespace
+
+// The rows go over as one block of 16-bit units: for each row its number,
+// its glyphs, then its attributes.
+void BrowserPage::draw(const Drawing& drawing) {
+  buffer_.clear();
+  int width = 0;
+  for (const RowDrawing& row : drawing.rows) {
+    width = static_cast<int>(row.glyphs.size());
+    buffer_.push_back(static_cast<std::uint16_t>(row.row));
+    buffer_.insert(buffer_.end(), row.glyphs.begin(), row.glyphs.end());
+    buffer_.insert(buffer_.end(), row.attributes.begin(), row.attributes.end());
+  }
+  const CursorView& c = drawing.cursor;
+  mvqDraw(buffer_.data(), static_cast<int>(drawing.rows.size()), width, c.place.row, c.place.column,
+          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bells);
+}
+
+// Events that are no key of the quiz (a modifier alone, a dead key) are
+// passed over.
+std::optional<Key> BrowserPage::takeKey() {
+  char key[64];
+  char code[64];
+  for (;;) {
+    const int event = mvqTakeEvent(key, sizeof key, code, sizeof code);
+    if (event < 0) return std::nullopt;
+    const std::optional<Key> found =
+        event >= textEvent ? keyFromCharacter(static_cast<char32_t>(event - textEvent))
+                           : keyFromKeyboardEvent(key, code, static_cast<unsigned>(event));
+    if (found) return found;
+  }
+}
+
+void BrowserPage::awaitKey() {
+  mvqAwaitKey();
+}
+
+void BrowserPage::sleep(int milliseconds) {
+  mvqSleep(milliseconds);
+}
+
+}  // namespace platform::web

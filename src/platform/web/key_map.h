@@ -1,0 +1,44 @@
+// The keys of a web page: a keydown event's `key` and `code` values and its
+// modifier flags, and the characters that the page's text field receives
+// (composed with a dead key or an input method), as the platform's keys.
+//
+// A page gets key identities directly, so nothing is guessed: "Home" is Home,
+// "ArrowLeft" with Ctrl is Ctrl+Left. A Ctrl combination gives the control
+// code that the PC's keyboard gives for it (Ctrl+A 1, Ctrl+[ 27, Ctrl+2 0);
+// Alt with a letter or digit is that key's character with Alt, by the key's
+// place on the keyboard, whatever the layout makes of it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::web {
+
+// The modifier flags of a keyboard event, as the page passes them.
+namespace eventMod {
+inline constexpr unsigned shift = 1;
+inline constexpr unsigned ctrl = 2;
+inline constexpr unsigned alt = 4;
+inline constexpr unsigned altGraph = 8;
+inline constexpr unsigned meta = 16;
+}  // namespace eventMod
+
+// The key of a keydown event, or none for an event that is no key of the PC's
+// keyboard (a modifier alone, a dead key, a combination with Meta, which the
+// browser and the system keep). `key` is UTF-8.
+std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view code,
+                                        unsigned modifiers);
+
+// The key of a character typed as text, or none when code page 437 has no
+// such character.
+std::optional<Key> keyFromCharacter(char32_t c);
+
+// A key as one number for the page's key queue (name, code and modifiers in
+// bits 0-7, 8-15 and 16-23), and back. No key is -1.
+int packKey(const Key& key);
+Key unpackKey(int packed);
+
+}  // namespace platform::web

@@ -1,0 +1,49 @@
+# The quiz as a web page: a static folder (index.html, mirvaket-quiz.js,
+# mirvaket-quiz.wasm) to serve from any static server, and one HTML file with
+# everything inside it that opens from disk (file://), where a browser does
+# not let a page load its .wasm.
+set(page_dir ${CMAKE_CURRENT_LIST_DIR})
+set(site_dir ${CMAKE_BINARY_DIR}/site)
+
+add_library(mvq_platform_browser STATIC ${CMAKE_SOURCE_DIR}/src/platform/web/browser_page.cpp)
+target_link_libraries(mvq_platform_browser PUBLIC mvq_platform_web)
+
+# The waits for a key and the exit prompt's pause suspend the program
+# (Asyncify) until the page's promise settles.
+set(page_link_options
+    --no-entry
+    --pre-js ${page_dir}/page.js
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=16384
+    -sEXPORTED_FUNCTIONS=_mvqRun
+    -sEXPORTED_RUNTIME_METHODS=ccall
+    -sENVIRONMENT=web
+    -sFILESYSTEM=0
+    -sMALLOC=emmalloc
+    -sTOTAL_STACK=1048576
+    -sINITIAL_MEMORY=4194304
+    -sTEXTDECODER=2)
+
+foreach(variant page single)
+  set(target mvq_${variant})
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+  target_link_libraries(${target} PRIVATE mvq_frame mvq_platform_browser)
+  target_link_options(${target} PRIVATE ${page_link_options})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${page_dir}/page.js)
+endforeach()
+set_target_properties(mvq_page PROPERTIES OUTPUT_NAME mirvaket-quiz RUNTIME_OUTPUT_DIRECTORY
+                                                                   ${site_dir})
+target_link_options(mvq_single PRIVATE -sSINGLE_FILE=1)
+set_target_properties(mvq_single PROPERTIES OUTPUT_NAME mirvaket-quiz-single)
+
+add_custom_command(
+  OUTPUT ${site_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/index.html ${site_dir}/index.html
+  DEPENDS ${page_dir}/index.html)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/mirvaket-quiz.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${page_dir}/index.html -DSCRIPT=$<TARGET_FILE:mvq_single>
+          -DOUTPUT=${CMAKE_BINARY_DIR}/mirvaket-quiz.html -P ${page_dir}/inline_script.cmake
+  DEPENDS ${page_dir}/index.html ${page_dir}/inline_script.cmake mvq_single)
+add_custom_target(mvq_site ALL DEPENDS ${site_dir}/index.html ${CMAKE_BINARY_DIR}/mirvaket-quiz.html
+                                       mvq_page)

@@ -1,0 +1,333 @@
+// The page of Mirvaket Quiz in a web browser: the grid that shows the text
+// memory, the keyboard, the bell, and the start and the end of a run. It is
+// the script's first part (emscripten's pre-js); the program calls mvqPage.
+
+// eslint-disable-next-line no-unused-vars
+var mvqPage = (function () {
+  'use strict';
+
+  const screen = document.getElementById('screen');
+  const cursor = document.getElementById('cursor');
+  const field = document.getElementById('keys');
+  const ended = document.getElementById('ended');
+  const endStatus = document.getElementById('end-status');
+  const newRun = document.getElementById('new-run');
+  const keyLine = document.getElementById('key-line');
+  const fullScreen = document.getElementById('full-screen');
+
+  // --- The grid -------------------------------------------------------------
+
+  // The PC's sixteen colours: an attribute's low four bits are the
+  // character's colour, the next three the background's.
+  const colours = ['#000', '#00a', '#0a0', '#0aa', '#a00', '#a0a', '#a50', '#aaa',
+    '#555', '#55f', '#5f5', '#5ff', '#f55', '#f5f', '#ff5', '#fff'];
+
+  // The box-drawing glyphs of code page 437 by their arms (up, right, down,
+  // left; 1 a single line, 2 a double one) and the block glyphs by the part
+  // of the cell they cover (x, y, width, height of an 8 x 16 cell) and its
+  // density. A font draws these shorter than the cell, so that lines and
+  // blocks of adjacent cells would not meet; the page draws them itself.
+  const boxArms = {
+    0x2500: '0101', 0x2502: '1010', 0x250C: '0110', 0x2510: '0011', 0x2514: '1100',
+    0x2518: '1001', 0x251C: '1110', 0x2524: '1011', 0x252C: '0111', 0x2534: '1101',
+    0x253C: '1111', 0x2550: '0202', 0x2551: '2020', 0x2552: '0210', 0x2553: '0120',
+    0x2554: '0220', 0x2555: '0012', 0x2556: '0021', 0x2557: '0022', 0x2558: '1200',
+    0x2559: '2100', 0x255A: '2200', 0x255B: '1002', 0x255C: '2001', 0x255D: '2002',
+    0x255E: '1210', 0x255F: '2120', 0x2560: '2220', 0x2561: '1012', 0x2562: '2021',
+    0x2563: '2022', 0x2564: '0212', 0x2565: '0121', 0x2566: '0222', 0x2567: '1202',
+    0x2568: '2101', 0x2569: '2202', 0x256A: '1212', 0x256B: '2121', 0x256C: '2222',
+  };
+  const blocks = {
+    0x2580: [0, 0, 8, 8, 1], 0x2584: [0, 8, 8, 8, 1], 0x2588: [0, 0, 8, 16, 1],
+    0x258C: [0, 0, 4, 16, 1], 0x2590: [4, 0, 4, 16, 1],
+    0x2591: [0, 0, 8, 16, 0.25], 0x2592: [0, 0, 8, 16, 0.5], 0x2593: [0, 0, 8, 16, 0.75],
+  };
+
+  // The rectangles of one box-drawing glyph in the 8 x 16 cell. Each arm
+  // runs from the cell's edge towards its centre; where it stops depends on
+  // what it meets there, so that corners close and double lines cross as
+  // the PC draws them.
+  function boxRectangles(arms) {
+    const cx = 4, cy = 8, t = 1, d = 1.5;
+    const w = arms.split('').map(Number);  // up, right, down, left
+    const rects = [];
+    for (let dir = 0; dir < 4; dir++) {
+      const weight = w[dir];
+      if (weight === 0) continue;
+      const vertical = dir === 0 || dir === 2;
+      // The perpendicular arms: for a vertical arm left (side -1) and
+      // right (+1); for a horizontal one up (-1) and down (+1).
+      const before = vertical ? w[3] : w[0];
+      const after = vertical ? w[1] : w[2];
+      const across = Math.max(before, after);
+      const lines = [];
+      if (weight === 1) {
+        let stop = -t / 2;  // through the centre
+        if (w[(dir + 2) % 4] === 0 && across === 2) {
+          // A single line meeting a double one: at a tee it stops at the
+          // near line, at a corner it reaches the far one.
+          stop = before > 0 && after > 0 ? d : -(d + t / 2);
+        }
+        lines.push([0, stop]);
+      } else {
+        for (const side of [-1, 1]) {
+          let stop = -t / 2;
+          if (across === 2) {
+            const armOnSide = side < 0 ? before : after;
+            stop = armOnSide > 0 ? d - t / 2 : -(d + t / 2);
+          }
+          lines.push([side * d, stop]);
+        }
+      }
+      for (const line of lines) {
+        const offset = line[0];
+        const stop = line[1];
+        if (dir === 0) rects.push([cx + offset - t / 2, 0, t, cy - stop]);
+        if (dir === 2) rects.push([cx + offset - t / 2, cy + stop, t, 16 - cy - stop]);
+        if (dir === 3) rects.push([0, cy + offset - t / 2, cx - stop, t]);
+        if (dir === 1) rects.push([cx + stop, cy + offset - t / 2, 8 - cx - stop, t]);
+      }
+    }
+    return rects;
+  }
+
+  function maskOf(rects, density) {
+    const path = rects.map((r) => `M${r[0]} ${r[1]}h${r[2]}v${r[3]}h${-r[2]}z`).join('');
+    const svg = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 16" preserveAspectRatio="none" ` +
+      `shape-rendering="crispEdges"><path fill-opacity="${density}" d="${path}"/></svg>`;
+    return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+  }
+
+  // One rule per drawn glyph: the glyph's shape is a mask over the cell,
+  // filled with the character's colour; the character itself stays in the
+  // text (for copying and for screen readers) but is not painted.
+  const drawnGlyphs = new Set();
+  (function addGlyphRules() {
+    const rules = [];
+    for (const code of Object.keys(boxArms)) {
+      rules.push(`.x${Number(code).toString(16)}{--mask:${maskOf(boxRectangles(boxArms[code]), 1)}}`);
+      drawnGlyphs.add(Number(code));
+    }
+    for (const code of Object.keys(blocks)) {
+      const b = blocks[code];
+      rules.push(`.x${Number(code).toString(16)}{--mask:${maskOf([b.slice(0, 4)], b[4])}}`);
+      drawnGlyphs.add(Number(code));
+    }
+    const style = document.createElement('style');
+    style.textContent = rules.join('\n');
+    document.head.appendChild(style);
+  })();
+
+  const rows = [];
+  function rowElement(row) {
+    while (rows.length < row) {
+      const element = document.createElement('div');
+      screen.insertBefore(element, cursor);
+      rows.push(element);
+    }
+    return rows[row - 1];
+  }
+
+  const escapes = { 38: '&amp;', 60: '&lt;', 62: '&gt;' };
+
+  // One row as markup: runs of one attribute; a glyph drawn by the page, or
+  // one that is not ASCII (which a fallback font may draw wider), in a box
+  // of exactly one cell.
+  function rowMarkup(glyphs, attributes) {
+    let html = '';
+    let attribute = 7;
+    for (let i = 0; i < glyphs.length; i++) {
+      if (attributes[i] !== attribute) {
+        if (attribute !== 7) html += '</span>';
+        attribute = attributes[i];
+        if (attribute !== 7) {
+          html += `<span style="color:${colours[attribute & 15]};background:${colours[(attribute >> 4) & 7]}">`;
+        }
+      }
+      const g = glyphs[i];
+      if (g < 0x80) {
+        html += escapes[g] || String.fromCharCode(g);
+      } else if (drawnGlyphs.has(g)) {
+        html += `<span class="d x${g.toString(16)}">${String.fromCharCode(g)}</span>`;
+      } else {
+        html += `<span class="c">${String.fromCharCode(g)}</span>`;
+      }
+    }
+    if (attribute !== 7) html += '</span>';
+    return html;
+  }
+
+  function placeCursor(row, column, visible, block) {
+    cursor.hidden = !visible;
+    cursor.className = block ? 'insert' : 'overwrite';
+    cursor.style.setProperty('--row', row - 1);
+    cursor.style.setProperty('--column', column - 1);
+    cursor.dataset.row = row;
+    cursor.dataset.column = column;
+    // An input method shows what it composes where the text field is.
+    field.style.setProperty('--row', row - 1);
+    field.style.setProperty('--column', column - 1);
+  }
+
+  // --- The bell -------------------------------------------------------------
+
+  let audio = null;
+  let bellsRung = 0;
+  function ring(times) {
+    bellsRung += times;
+    screen.dataset.bells = bellsRung;
+    try {
+      audio = audio || new AudioContext();
+      const start = audio.currentTime;
+      const tone = audio.createOscillator();
+      const volume = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 800;
+      volume.gain.value = 0.05;
+      tone.connect(volume);
+      volume.connect(audio.destination);
+      tone.start(start);
+      tone.stop(start + 0.12);
+    } catch (e) {
+      // A page without sound still counts its bells.
+    }
+  }
+
+  // --- The keyboard ---------------------------------------------------------
+
+  const events = [];
+  let wake = null;
+  function queue(event) {
+    events.push(event);
+    if (wake) {
+      const resolve = wake;
+      wake = null;
+      resolve();
+    }
+  }
+
+  // Keys that are no key of the quiz: left to the browser and the system.
+  const notKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Fn', 'Hyper',
+    'Super', 'CapsLock', 'NumLock', 'ScrollLock', 'Dead', 'Process', 'Unidentified', 'Compose']);
+  let afterDeadKey = false;
+
+  function modifiers(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+      (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) | (e.metaKey ? 16 : 0);
+  }
+
+  field.addEventListener('keydown', (e) => {
+    if (e.isComposing || e.metaKey) return;
+    if (e.key === 'Dead') afterDeadKey = true;
+    if (notKeys.has(e.key)) return;
+    // The character of a dead key's sequence comes through the text field.
+    if (afterDeadKey && Array.from(e.key).length === 1) {
+      afterDeadKey = false;
+      return;
+    }
+    afterDeadKey = false;
+    e.preventDefault();
+    queue({ key: e.key, code: e.code, mods: modifiers(e) });
+  });
+
+  // Characters composed with a dead key or an input method, and pasted text,
+  // arrive in the text field; each is entered as its code page 437 code.
+  function takeText() {
+    const text = field.value;
+    field.value = '';
+    for (const c of text) queue({ text: c.codePointAt(0) });
+  }
+  field.addEventListener('input', (e) => {
+    if (!e.isComposing) takeText();
+  });
+  field.addEventListener('compositionend', takeText);
+
+  // The keyboard is the text field: a click anywhere on the page gives it
+  // back its focus.
+  function focusKeys() {
+    if (document.activeElement !== field) field.focus({ preventScroll: true });
+  }
+  screen.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    focusKeys();
+  });
+  window.addEventListener('focus', focusKeys);
+
+  // Ctrl+T opens a tab in a browser that does not lock the keyboard; the
+  // button gives the same key.
+  keyLine.addEventListener('click', () => {
+    queue({ key: 't', code: 'KeyT', mods: 2 });
+    focusKeys();
+  });
+
+  // In full screen the Keyboard Lock API, where the browser offers it, gives
+  // the page the keys that the browser keeps otherwise (Ctrl+N, Ctrl+T,
+  // Ctrl+W, Ctrl+Tab, Alt+F4, Esc).
+  fullScreen.addEventListener('click', async () => {
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+      return;
+    }
+    try {
+      await document.documentElement.requestFullscreen();
+      if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+    } catch (e) {
+      // Full screen refused: the page stays as it is.
+    }
+    focusKeys();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    const on = Boolean(document.fullscreenElement);
+    fullScreen.textContent = on ? 'Leave full screen' : 'Full screen';
+    if (!on && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+  });
+
+  // --- A run ----------------------------------------------------------------
+
+  function startRun() {
+    ended.hidden = true;
+    events.length = 0;
+    focusKeys();
+    Module.ccall('mvqRun', 'number', [], [], { async: true }).then((status) => {
+      endStatus.textContent = String(status);
+      ended.hidden = false;
+      newRun.focus();
+    });
+  }
+  newRun.addEventListener('click', startRun);
+  Module.onRuntimeInitialized = startRun;
+
+  return {
+    // One flush of the program: the changed rows (from `rows`, a block of
+    // 16-bit units: row number, glyphs, attributes), the cursor, the bells.
+    draw(rowsAt, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bells) {
+      let at = rowsAt >> 1;
+      for (let i = 0; i < rowCount; i++) {
+        const row = HEAPU16[at];
+        const glyphs = HEAPU16.subarray(at + 1, at + 1 + width);
+        const attributes = HEAPU16.subarray(at + 1 + width, at + 1 + 2 * width);
+        rowElement(row).innerHTML = rowMarkup(glyphs, attributes);
+        at += 1 + 2 * width;
+      }
+      placeCursor(cursorRow, cursorColumn, cursorVisible !== 0, cursorBlock !== 0);
+      if (bells > 0) ring(bells);
+    },
+
+    // The next queued event for the program (see the platform's page).
+    takeEvent(keyAt, keySize, codeAt, codeSize) {
+      const event = events.shift();
+      if (!event) return -1;
+      if (event.text !== undefined) return 256 + event.text;
+      stringToUTF8(event.key, keyAt, keySize);
+      stringToUTF8(event.code, codeAt, codeSize);
+      return event.mods;
+    },
+
+    keyArrival() {
+      if (events.length > 0) return Promise.resolve();
+      return new Promise((resolve) => {
+        wake = resolve;
+      });
+    },
+  };
+})();

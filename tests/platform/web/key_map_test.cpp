@@ -1,0 +1,115 @@
+#include "platform/web/key_map.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace platform::web {
+namespace {
+
+using namespace eventMod;
+
+struct EventCase {
+  const char* key;
+  const char* code;
+  unsigned modifiers;
+  std::optional<Key> expected;
+};
+
+// keydown events as Chromium reports them, with the key each must give.
+const EventCase eventCases[] = {
+    // Named keys keep their modifiers; the line editor tells Ctrl+End from End.
+    {"Home", "Home", 0, namedKey(KeyName::home)},
+    {"End", "End", ctrl, namedKey(KeyName::end, mod::ctrl)},
+    {"ArrowLeft", "ArrowLeft", ctrl, namedKey(KeyName::left, mod::ctrl)},
+    {"ArrowUp", "ArrowUp", 0, namedKey(KeyName::up)},
+    {"Insert", "Insert", 0, namedKey(KeyName::insert)},
+    {"Delete", "Delete", 0, namedKey(KeyName::del)},
+    {"Enter", "NumpadEnter", ctrl, namedKey(KeyName::enter, mod::ctrl)},
+    {"Backspace", "Backspace", ctrl, namedKey(KeyName::backspace, mod::ctrl)},
+    {"Tab", "Tab", shift, namedKey(KeyName::tab, mod::shift)},
+    {"Escape", "Escape", 0, namedKey(KeyName::escape)},
+    {"PageDown", "PageDown", ctrl, namedKey(KeyName::pageDown, mod::ctrl)},
+    {"F1", "F1", 0, namedKey(KeyName::f1)},
+    {"F12", "F12", alt, namedKey(KeyName::f12, mod::alt)},
+    {"PrintScreen", "PrintScreen", ctrl, namedKey(KeyName::printScreen, mod::ctrl)},
+    // Ctrl+Break: "Cancel" in Chromium, "Pause" with Ctrl elsewhere.
+    {"Cancel", "Pause", ctrl, namedKey(KeyName::breakKey, mod::ctrl)},
+    {"Pause", "Pause", ctrl, namedKey(KeyName::breakKey, mod::ctrl)},
+    {"Pause", "Pause", 0, std::nullopt},
+    // Characters are their codes, the shift already in the character.
+    {"a", "KeyA", 0, charKey('a')},
+    {"A", "KeyA", shift, charKey('A')},
+    {" ", "Space", 0, charKey(' ')},
+    {"é", "Digit2", 0, charKey(130)},  // a French layout's key
+    {"ß", "Minus", 0, charKey(225)},   // a German layout's key
+    {"€", "KeyE", altGraph, std::nullopt},
+    // Ctrl with a letter: the letter of the layout, or of the key's place
+    // when the layout's letter is not Latin.
+    {"a", "KeyA", ctrl, charKey(1)},
+    {"C", "KeyC", ctrl | shift, charKey(3)},
+    {"q", "KeyA", ctrl, charKey(17)},
+    {"ф", "KeyA", ctrl, charKey(1)},
+    // Ctrl with the other keys that give a control code on the PC.
+    {"[", "BracketLeft", ctrl, charKey(27)},
+    {"\\", "Backslash", ctrl, charKey(28)},
+    {"]", "BracketRight", ctrl, charKey(29)},
+    {"^", "Digit6", ctrl | shift, charKey(30)},
+    {"-", "Minus", ctrl, charKey(31)},
+    {"2", "Digit2", ctrl, charKey(0)},
+    {" ", "Space", ctrl, charKey(' ')},
+    {"1", "Digit1", ctrl, std::nullopt},
+    // Alt with a key: the key's own character, whatever the layout gives.
+    {"a", "KeyA", alt, charKey('a', mod::alt)},
+    {"å", "KeyA", alt, charKey('a', mod::alt)},
+    {"1", "Digit1", alt, charKey('1', mod::alt)},
+    {"=", "Equal", alt | shift, charKey('=', mod::alt)},
+    // AltGr makes the layout's character (Ctrl and Alt together on Windows).
+    {"@", "KeyQ", altGraph, charKey('@')},
+    {"@", "KeyQ", ctrl | alt, charKey('@')},
+    // Not keys of the quiz: left to the browser and the system.
+    {"Shift", "ShiftLeft", shift, std::nullopt},
+    {"Control", "ControlLeft", ctrl, std::nullopt},
+    {"Dead", "BracketLeft", 0, std::nullopt},
+    {"Process", "KeyA", 0, std::nullopt},
+    {"c", "KeyC", meta, std::nullopt},
+    {"Home", "Home", meta, std::nullopt},
+};
+
+TEST(KeyFromKeyboardEvent, GivesThePcKeyOfEachEvent) {
+  for (const EventCase& c : eventCases) {
+    EXPECT_EQ(keyFromKeyboardEvent(c.key, c.code, c.modifiers), c.expected)
+        << c.key << " " << c.code << " modifiers " << c.modifiers;
+  }
+}
+
+// What the text field receives: composed characters and pasted text.
+TEST(KeyFromCharacter, EntersTheCodePage437CodeOrNothing) {
+  const std::pair<char32_t, std::optional<Key>> cases[] = {
+      {U'A', charKey('A')},      {U'\u00E9', charKey(130)},  // é
+      {U'\u00A0', charKey(255)},                             // no-break space
+      {U'\u2302', charKey(127)},                             // ⌂
+      {U'\u2554', charKey(201)},                             // ╔
+      {U'\u03B2', charKey(225)},                             // β, drawn as the sharp s
+      {U'\u20AC', std::nullopt},                             // € is no character of the page
+      {U'\u2665', std::nullopt},                             // ♥ is code 3, the break key's code
+      {U'\n', std::nullopt},
+  };
+  for (const auto& [c, expected] : cases) {
+    EXPECT_EQ(keyFromCharacter(c), expected) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+TEST(PackKey, EveryKeyComesBackUnchangedAndNoneIsNegative) {
+  for (const EventCase& c : eventCases) {
+    if (!c.expected) continue;
+    EXPECT_GE(packKey(*c.expected), 0);
+    EXPECT_EQ(unpackKey(packKey(*c.expected)), *c.expected) << c.key;
+  }
+  const Key widest{KeyName::endOfInput, 255, mod::shift | mod::ctrl | mod::alt};
+  EXPECT_EQ(unpackKey(packKey(widest)), widest);
+}
+
+}  // namespace
+}  // namespace platform::web
