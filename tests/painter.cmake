@@ -1,13 +1,10 @@
 # The painter's tests read its output back through a terminal emulator
-# (libvterm).
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PICTURE_VTERM REQUIRED IMPORTED_TARGET vterm)
-add_library(mvq_painter_picture STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/platform/terminal_picture.cpp)
-target_include_directories(mvq_painter_picture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(mvq_painter_picture PUBLIC mvq_platform_posix PkgConfig::PICTURE_VTERM)
-
+# (libvterm): the picture tests and the round trip.
+if(NOT TARGET mvq_picture)
+  message(FATAL_ERROR "The painter's tests need libvterm (Debian: libvterm-dev)")
+endif()
 mvq_tests(mvq_painter_tests
   SOURCES
     platform/painter_test.cpp
-  LINK mvq_painter_picture)
+    platform/painter_round_trip_test.cpp
+  LINK mvq_picture)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_picture.h"
+#include "picture/terminal_picture.h"
 #include "platform/text_memory.h"
 
 namespace platform::posix {

@@ -150,6 +150,15 @@ void Painter::scrolled(int top, int bottom) {
   }
 }
 
+void Painter::teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) {
+  if (character == 7) {
+    bell();
+  } else if (character != 8 && character != 10 && character != 13) {
+    touched(at, 1);
+  }
+  if (scrolledAll) scrolled(1, model_.height);
+}
+
 void Painter::forget(TerminalSize terminal) {
   terminal_ = terminal;
   eraseAll_ = true;
@@ -322,18 +331,33 @@ void Painter::setScrollRegion(int top, int bottom) {
 // is set to those rows and a line feed on its bottom row scrolls them, so
 // that the rows outside never move. The terminal fills the freed row with
 // blanks of its default colours, which is attribute 7. Rows the terminal
-// does not have, or a scroll past the whole region, are drawn instead.
+// does not have, or a scroll past the whole region, are drawn instead: the
+// rows it moved are damaged where the scrolls after it (`later`) carry them.
 //
 // For the last scroll of an update, each row that comes in at the bottom is
 // drawn there as soon as it has come in, as a teletype writes its lines: the
 // scrolls still to come carry it to its place. That spares the moves up to
 // the new rows afterwards.
-void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll, bool drawAlong) {
+void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll,
+                          std::span<const PendingScroll> later) {
   const int height = scroll.bottom - scroll.top + 1;
   if (scroll.bottom > terminal_.rows || scroll.count >= height) {
-    touchedRows(scroll.top, scroll.bottom);
+    for (int row = scroll.top; row <= scroll.bottom; ++row) {
+      // Where the later scrolls carry the row, unless one scrolls it off.
+      int now = row;
+      for (const PendingScroll& next : later) {
+        if (now < next.top || now > next.bottom) continue;
+        now -= next.count;
+        if (now < next.top) {
+          now = 0;
+          break;
+        }
+      }
+      if (now >= 1) touched({now, 1}, model_.width);
+    }
     return;
   }
+  const bool drawAlong = later.empty();
   startDrawing(0);
   setScrollRegion(scroll.top, scroll.bottom);
   if (!rowKnown_ || at_.row != scroll.bottom) moveTo({scroll.bottom, 1});
@@ -556,7 +580,7 @@ PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor)
     eraseAll_ = false;
   }
   for (std::size_t i = 0; i < scrolls_.size(); ++i) {
-    applyScroll(model, scrolls_[i], i + 1 == scrolls_.size());
+    applyScroll(model, scrolls_[i], std::span(scrolls_).subspan(i + 1));
   }
   scrolls_.clear();
   eraseBelow(model);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class Painter {
   // Rows top+1..bottom of the text memory moved up one row.
   void scrolled(int top, int bottom);
   void bell() { ++bells_; }
+  // The teletype wrote `character` at `at`: a control code writes no cell
+  // (the bell rings), and a line feed on the last row scrolled the whole
+  // text memory when `scrolledAll`.
+  void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll);
 
   // The terminal's picture is lost (it was resized): the next update erases
   // the whole terminal and draws the whole text memory again.
@@ -114,7 +119,8 @@ class Painter {
   void moveTo(CellPlace place);
   void setAttribute(std::uint8_t attribute);
   void setScrollRegion(int top, int bottom);
-  void applyScroll(const TextMemory& model, const PendingScroll& scroll, bool drawAlong);
+  void applyScroll(const TextMemory& model, const PendingScroll& scroll,
+                   std::span<const PendingScroll> later);
   void eraseBelow(const TextMemory& model);
   void drawRow(const TextMemory& model, int row, int shown);
   void writeCell(const TextMemory& model, CellPlace place, int shown);

@@ -100,13 +100,9 @@ void PosixPlatform::showCursor(CursorShape shape) {
 // The teletype writes at the display's cursor; a line feed on the last row
 // scrolls the whole display, which the terminal then scrolls too.
 void PosixPlatform::teletype(std::uint8_t character) {
-  if (character == 7) bell();
   const CellPlace at = display_.memory.cursor;
-  const bool scrolled = display_.memory.teletype(character);
-  if (character != 7 && character != 8 && character != 10 && character != 13) {
-    session_->touched(at, 1);
-  }
-  if (scrolled) session_->scrolled(1, display_.memory.size().height);
+  const bool scrolledAll = display_.memory.teletype(character);
+  session_->teletyped(at, character, scrolledAll);
 }
 
 // No key is awaited during the pause: a SIGINT let in here ends the run as

@@ -43,6 +43,7 @@ class Session {
   virtual void touchedRows(int top, int bottom) = 0;
   virtual void scrolled(int top, int bottom) = 0;
   virtual void bell() = 0;
+  virtual void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) = 0;
   // Draws what changed, in one write.
   virtual void flush() = 0;
 
@@ -92,6 +93,9 @@ class TerminalSession final : public Session {
   void touchedRows(int top, int bottom) override { painter_.touchedRows(top, bottom); }
   void scrolled(int top, int bottom) override { painter_.scrolled(top, bottom); }
   void bell() override { painter_.bell(); }
+  void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) override {
+    painter_.teletyped(at, character, scrolledAll);
+  }
   void flush() override;
 
   Key waitKey() override;

@@ -1,4 +1,4 @@
-#include "platform/terminal_picture.h"
+#include "picture/terminal_picture.h"
 
 #include <vterm.h>
 
