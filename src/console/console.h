@@ -32,6 +32,12 @@ struct ScreenState {
   bool usedForScreenOutput = false;
 };
 
+// The deferred wrap: the last column of the row has just been written, and
+// the move to the next row waits for the next character or line end.
+inline bool atDeferredWrap(const ScreenState& s) {
+  return s.cursorColumn == s.width + 1;
+}
+
 // Whether standard input and standard output are the console, settled once
 // when the console record is made at start-up; nothing changes them later.
 struct ConsoleFacts {

@@ -1,6 +1,9 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
 
 #include "base/unwind.h"
 #include "console/screen.h"
@@ -10,7 +13,10 @@ namespace console {
 namespace {
 
 using Kind = KeyAction::Kind;
+using Cmd = EditCommand;
 using platform::KeyName;
+
+constexpr std::size_t none = std::string::npos;
 
 constexpr KeyAction character(std::uint8_t c) {
   return {Kind::character, c};
@@ -28,64 +34,333 @@ constexpr KeyAction dropped() {
   return {Kind::dropped, 0};
 }
 
-bool isCommandCode(std::uint8_t code) {
-  switch (code) {
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 18:
-    case 20:
-    case 21:
-    case 28:
-    case 29: return true;
-    default: return false;
-  }
+bool isWordCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// A key that gives a character code: the control codes of the edit commands
-// act, a few only beep, and three codes cannot be entered from the keyboard.
-KeyAction translateCode(std::uint8_t code) {
-  if (isCommandCode(code)) return {Kind::command, code};
-  switch (code) {
-    case 0:  // Ctrl+2
-    case 7:
-    case 12:
-    case 30:
-    case 31:  // Ctrl+G, Ctrl+L, Ctrl+^, Ctrl+_
-      return noUse();
-    case 27:
-      return command(EditCommand::eraseLine);  // Ctrl+[ is Esc
-    // 253 cannot be entered; 224 and 240 are taken for the separate cursor keys.
-    case 253:
-    case 224:
-    case 240: return dropped();
-    default: return character(code);
-  }
+// --- The model ---------------------------------------------------------------
+//
+// Everything in this part changes only the line, the edit position and insert
+// mode, and notes where the line changed; none of it draws.
+
+void markChanged(LineEditor& e, std::size_t position) {
+  e.changedFrom = std::min(e.changedFrom, position);
 }
 
+// Enters `text` at the edit position: inserted in insert mode, over the line
+// from the edit position in overwrite mode (the line grows as far as it
+// reaches past the end). False, with the line unchanged, when the line would
+// pass 255 characters: the whole text is refused.
+bool enterText(LineEditor& e, std::string_view text) {
+  const std::size_t n = text.size();
+  const std::size_t oldLength = e.inputLine.size();
+  const std::size_t newLength =
+      e.insertMode ? oldLength + n : std::max(oldLength, e.editPosition + n);
+  if (newLength > maxLineLength) return false;
+  if (e.insertMode) {
+    e.inputLine.insert(e.editPosition, text);
+  } else {
+    if (newLength > oldLength) e.inputLine.resize(newLength);
+    std::copy(text.begin(), text.end(),
+              e.inputLine.begin() + static_cast<std::ptrdiff_t>(e.editPosition));
+  }
+  markChanged(e, e.editPosition);
+  e.editPosition += n;
+  return true;
+}
+
+// The edit commands, one operation each, in the order of the command table.
+
+CommandOutcome wordLeft(LineEditor& e) {
+  std::size_t p = e.editPosition;
+  while (p > 0 && !isWordCharacter(e.inputLine[p - 1])) --p;
+  while (p > 0 && isWordCharacter(e.inputLine[p - 1])) --p;
+  e.editPosition = p;
+  return CommandOutcome::none;
+}
+
+// To the end first, so that the screen shows the whole text before "*Break*".
+CommandOutcome breakInput(LineEditor& e) {
+  e.editPosition = e.inputLine.size();
+  return CommandOutcome::breakOff;
+}
+
+CommandOutcome eraseToEnd(LineEditor& e) {
+  e.inputLine.erase(e.editPosition);
+  markChanged(e, e.editPosition);
+  return CommandOutcome::none;
+}
+
+CommandOutcome wordRight(LineEditor& e) {
+  std::size_t p = e.editPosition;
+  const std::size_t end = e.inputLine.size();
+  while (p < end && isWordCharacter(e.inputLine[p])) ++p;
+  while (p < end && !isWordCharacter(e.inputLine[p])) ++p;
+  e.editPosition = p;
+  return CommandOutcome::none;
+}
+
+CommandOutcome ignoreLineFeed(LineEditor&) {
+  return CommandOutcome::none;
+}
+
+// Home writes the line again from the edit position to its end before the
+// cursor goes back to the start, as the PC's editor shows it: the rest of
+// the line counts as changed.
+CommandOutcome cursorHome(LineEditor& e) {
+  markChanged(e, e.editPosition);
+  e.editPosition = 0;
+  return CommandOutcome::none;
+}
+
+CommandOutcome finishLine(LineEditor& e) {
+  e.editPosition = e.inputLine.size();
+  return CommandOutcome::finished;
+}
+
+CommandOutcome cursorEnd(LineEditor& e) {
+  e.editPosition = e.inputLine.size();
+  return CommandOutcome::none;
+}
+
+CommandOutcome eraseLine(LineEditor& e) {
+  e.inputLine.clear();
+  e.editPosition = 0;
+  markChanged(e, 0);
+  return CommandOutcome::none;
+}
+
+// At the end of the line: a blank, as the space bar in overwrite mode (insert
+// mode is already off).
+CommandOutcome cursorRight(LineEditor& e) {
+  if (e.editPosition < e.inputLine.size()) {
+    ++e.editPosition;
+    return CommandOutcome::none;
+  }
+  return enterText(e, " ") ? CommandOutcome::none : CommandOutcome::bell;
+}
+
+CommandOutcome cursorLeft(LineEditor& e) {
+  if (e.editPosition > 0) --e.editPosition;
+  return CommandOutcome::none;
+}
+
+// At position 0 the character under the cursor goes instead, if there is one.
+CommandOutcome deleteLeft(LineEditor& e) {
+  if (e.editPosition > 0) {
+    --e.editPosition;
+  } else if (e.inputLine.empty()) {
+    return CommandOutcome::none;
+  }
+  e.inputLine.erase(e.editPosition, 1);
+  markChanged(e, e.editPosition);
+  return CommandOutcome::none;
+}
+
+// Blanks, in the current mode, up to the next multiple of 8 from the start of
+// the line: one batch, taken or refused whole.
+CommandOutcome tabToStop(LineEditor& e) {
+  const std::string blanks(8 - e.editPosition % 8, ' ');
+  return enterText(e, blanks) ? CommandOutcome::none : CommandOutcome::bell;
+}
+
+CommandOutcome toggleInsert(LineEditor& e) {
+  e.insertMode = !e.insertMode;
+  return CommandOutcome::none;
+}
+
+CommandOutcome toggleKeyLine(LineEditor&) {
+  return CommandOutcome::toggleKeyLine;
+}
+
+CommandOutcome deleteAtCursor(LineEditor& e) {
+  if (e.editPosition >= e.inputLine.size()) return CommandOutcome::none;
+  e.inputLine.erase(e.editPosition, 1);
+  markChanged(e, e.editPosition);
+  return CommandOutcome::none;
+}
+
+// The command table. The first eleven turn insert mode off before they act;
+// the last five leave it as it is (toggleInsert flips it).
+constexpr bool endsInsert = false;
+constexpr bool keepsInsert = true;
+constexpr std::array<EditCommandRow, 16> commands{{
+    {Cmd::wordLeft, wordLeft, endsInsert},
+    {Cmd::breakInput, breakInput, endsInsert},
+    {Cmd::eraseToEnd, eraseToEnd, endsInsert},
+    {Cmd::wordRight, wordRight, endsInsert},
+    {Cmd::ignoreLineFeed, ignoreLineFeed, endsInsert},
+    {Cmd::cursorHome, cursorHome, endsInsert},
+    {Cmd::finishLine, finishLine, endsInsert},
+    {Cmd::cursorEnd, cursorEnd, endsInsert},
+    {Cmd::eraseLine, eraseLine, endsInsert},
+    {Cmd::cursorRight, cursorRight, endsInsert},
+    {Cmd::cursorLeft, cursorLeft, endsInsert},
+    {Cmd::deleteLeft, deleteLeft, keepsInsert},
+    {Cmd::tabToStop, tabToStop, keepsInsert},
+    {Cmd::toggleInsert, toggleInsert, keepsInsert},
+    {Cmd::toggleKeyLine, toggleKeyLine, keepsInsert},
+    {Cmd::deleteAtCursor, deleteAtCursor, keepsInsert},
+}};
+
+const EditCommandRow* commandRow(std::uint8_t code) {
+  for (const EditCommandRow& row : commands) {
+    if (static_cast<std::uint8_t>(row.command) == code) return &row;
+  }
+  return nullptr;
+}
+
+// --- Key translation -----------------------------------------------------------
+
+// The keys that give no character, as the key table lists them. A row holds
+// when the key is one of `first` to `last` and one of the modifiers
+// `withAnyOf` is held (any state of the modifiers, for `always`); the first
+// row that holds decides, and a key that no row holds is dropped.
+struct KeyRow {
+  KeyName first;
+  KeyName last;
+  std::uint8_t withAnyOf;
+  KeyAction action;
+};
+
+constexpr std::uint8_t always = platform::mod::none;
+constexpr std::uint8_t shift = platform::mod::shift;
+constexpr std::uint8_t ctrl = platform::mod::ctrl;
+constexpr std::uint8_t alt = platform::mod::alt;
+
+constexpr KeyRow key(KeyName name, std::uint8_t withAnyOf, KeyAction action) {
+  return {name, name, withAnyOf, action};
+}
+constexpr KeyRow keys(KeyName first, KeyName last, std::uint8_t withAnyOf, KeyAction action) {
+  return {first, last, withAnyOf, action};
+}
+
+constexpr KeyRow namedKeys[] = {
+    key(KeyName::enter, alt, dropped()),
+    key(KeyName::enter, ctrl, command(Cmd::ignoreLineFeed)),
+    key(KeyName::enter, always, command(Cmd::finishLine)),
+    key(KeyName::escape, alt, dropped()),
+    key(KeyName::escape, always, command(Cmd::eraseLine)),
+    key(KeyName::backspace, alt, dropped()),
+    key(KeyName::backspace, ctrl, character(127)),
+    key(KeyName::backspace, always, command(Cmd::deleteLeft)),
+    key(KeyName::tab, ctrl | alt, dropped()),
+    key(KeyName::tab, shift, noUse()),
+    key(KeyName::tab, always, command(Cmd::tabToStop)),
+    key(KeyName::insert, ctrl | alt, dropped()),
+    key(KeyName::insert, always, command(Cmd::toggleInsert)),
+    key(KeyName::del, ctrl | alt, dropped()),
+    key(KeyName::del, always, command(Cmd::deleteAtCursor)),
+    key(KeyName::home, alt, dropped()),
+    key(KeyName::home, ctrl, noUse()),
+    key(KeyName::home, always, command(Cmd::cursorHome)),
+    key(KeyName::end, alt, dropped()),
+    key(KeyName::end, ctrl, command(Cmd::eraseToEnd)),
+    key(KeyName::end, always, command(Cmd::cursorEnd)),
+    keys(KeyName::pageUp, KeyName::pageDown, alt, dropped()),
+    keys(KeyName::pageUp, KeyName::pageDown, always, noUse()),
+    keys(KeyName::up, KeyName::down, ctrl | alt, dropped()),
+    keys(KeyName::up, KeyName::down, always, noUse()),
+    key(KeyName::left, alt, dropped()),
+    key(KeyName::left, ctrl, command(Cmd::wordLeft)),
+    key(KeyName::left, always, command(Cmd::cursorLeft)),
+    key(KeyName::right, alt, dropped()),
+    key(KeyName::right, ctrl, command(Cmd::wordRight)),
+    key(KeyName::right, always, command(Cmd::cursorRight)),
+    keys(KeyName::f1, KeyName::f12, shift | ctrl | alt, noUse()),
+    keys(KeyName::f1, KeyName::f12, always, noUseSilent()),
+    key(KeyName::breakKey, always, command(Cmd::breakInput)),
+    key(KeyName::printScreen, ctrl, noUse()),
+};
+
+// Character codes that do not enter their character. The codes of the edit
+// commands are those commands (from the command table); these rows come on
+// top of that.
+struct CodeRow {
+  std::uint8_t code;
+  KeyAction action;
+};
+
+// From the keyboard.
+constexpr CodeRow keyboardCodes[] = {
+    {0, noUse()},                   // Ctrl+2
+    {7, noUse()},                   // Ctrl+G
+    {12, noUse()},                  // Ctrl+L
+    {27, command(Cmd::eraseLine)},  // Ctrl+[, the code of Esc
+    {30, noUse()},                  // Ctrl+^
+    {31, noUse()},                  // Ctrl+_
+    {127, character(127)},          // Ctrl+Backspace; only the Del key deletes
+    {224, dropped()},               // 224 and 240 are taken for the separate cursor keys
+    {240, dropped()},
+    {253, dropped()},  // cannot be entered
+};
+
+// From a redirected standard input: each byte is the key that gives it,
+// except that a byte 0 enters the character 254 and 254 only beeps.
+constexpr CodeRow inputBytes[] = {
+    {0, character(254)},            // a byte 0 enters the character 254
+    {7, noUse()},                   // Ctrl+G
+    {12, noUse()},                  // Ctrl+L
+    {27, command(Cmd::eraseLine)},  // Esc
+    {30, noUse()},                  // Ctrl+^
+    {31, noUse()},                  // Ctrl+_
+    {127, character(127)},          // as Ctrl+Backspace
+    {254, noUse()},                 // 254 itself only beeps
+};
+
+// What each of the 256 codes gives: its character, unless the command table
+// or one of `rows` says otherwise.
+constexpr std::array<KeyAction, 256> codeActions(std::span<const CodeRow> rows) {
+  std::array<KeyAction, 256> actions{};
+  for (std::size_t code = 0; code < actions.size(); ++code) {
+    actions[code] = character(static_cast<std::uint8_t>(code));
+  }
+  for (const EditCommandRow& row : commands) {
+    actions[static_cast<std::uint8_t>(row.command)] = command(row.command);
+  }
+  for (const CodeRow& row : rows) actions[row.code] = row.action;
+  return actions;
+}
+
+constexpr std::array<KeyAction, 256> keyboardActions = codeActions(keyboardCodes);
+constexpr std::array<KeyAction, 256> inputByteActions = codeActions(inputBytes);
+
+// Alt with a letter, a digit, minus or equals sounds the bell; Alt with any
+// other character is dropped.
 bool isAltBeepCharacter(std::uint8_t code) {
   return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
          (code >= '0' && code <= '9') || code == '-' || code == '=';
 }
 
-bool isWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+KeyAction characterAction(const platform::Key& key) {
+  if ((key.mods & alt) != 0) return isAltBeepCharacter(key.code) ? noUse() : dropped();
+  const KeyAction action = keyboardActions[key.code];
+  // A glyph typed or pasted as text is a character or nothing: a pasted ♥
+  // (code 3) is not Ctrl+C, nor ♪ (13) Enter.
+  if (key.text && action.kind != Kind::character) return dropped();
+  return action;
 }
 
-// --- Display ---------------------------------------------------------------
+// --- Display -----------------------------------------------------------------
+
+// The cursor to line position `to`, stepping left only.
+void stepBackTo(Console& console, LineEditor& e, std::size_t to) {
+  for (; e.shownPosition > to; --e.shownPosition) cursorBack(console);
+}
+
+// Writes the line from the cursor's position up to position `to`.
+void writeTo(Console& console, LineEditor& e, std::size_t to) {
+  for (; e.shownPosition < to; ++e.shownPosition) {
+    putScreenChar(console, static_cast<std::uint8_t>(e.inputLine[e.shownPosition]));
+  }
+}
 
 // The deferred-wrap step: the cursor is never shown beyond the right edge.
-// Writing the character under the cursor again carries it to column 1 of the
-// next row (scrolling at the bottom of the text area); then one step back.
+// Writing the character under the cursor again (a blank at the end of the
+// line) carries it to column 1 of the next row, scrolling the text area when
+// that was its bottom row; then one step back onto it.
 void settleAtEdge(Console& console, const LineEditor& e) {
-  if (console.screen.cursorColumn != console.screen.width + 1) return;
+  if (!atDeferredWrap(console.screen)) return;
   const std::string& line = e.inputLine;
   putScreenChar(console, e.editPosition < line.size()
                              ? static_cast<std::uint8_t>(line[e.editPosition])
@@ -93,139 +368,55 @@ void settleAtEdge(Console& console, const LineEditor& e) {
   cursorBack(console);
 }
 
-// Moves the screen cursor to line position `to`: left by cursor steps only,
-// right by writing the characters passed over again.
-void moveShownTo(Console& console, LineEditor& e, std::size_t to) {
-  if (!e.echo) {
-    e.shownPosition = to;
-    return;
-  }
-  console.screen.echoMode = true;
-  while (e.shownPosition > to) {
-    cursorBack(console);
-    --e.shownPosition;
-  }
-  while (e.shownPosition < to) {
-    putScreenChar(console, static_cast<std::uint8_t>(e.inputLine[e.shownPosition]));
-    ++e.shownPosition;
-  }
-  console.screen.echoMode = false;
-}
-
-void moveTo(Console& console, LineEditor& e, std::size_t position) {
-  e.editPosition = position;
-  moveShownTo(console, e, position);
-  if (e.echo) settleAtEdge(console, e);
-}
-
-// Brings the screen in line after a change that starts at line position
-// `from`, the line having been `oldLength` long: rewrite to the end, blank
-// what a shorter line lost, back to the edit position.
-void showChange(Console& console, LineEditor& e, std::size_t from, std::size_t oldLength) {
+// The display step, after every change or move: brings the screen in line
+// with the model through the echo of putChar (every byte shown as a
+// character) and single cursor steps, relative to where the cursor stands.
+//  1. After a change, the cursor steps back to the first changed position if
+//     it stands after it, and the line is written again from there to its
+//     end; as many blanks as a shorter line lost follow, and the cursor
+//     steps back over them.
+//  2. The cursor goes to the edit position: to the left by steps only, to the
+//     right by writing the characters it passes again.
+//  3. The deferred-wrap step.
+void updateDisplay(Console& console, LineEditor& e) {
+  const std::size_t length = e.inputLine.size();
   if (!e.echo) {
     e.shownPosition = e.editPosition;
+    e.shownLength = length;
+    e.changedFrom = none;
     return;
   }
-  moveShownTo(console, e, std::min(from, e.shownPosition));
-  const std::string& line = e.inputLine;
   console.screen.echoMode = true;
-  for (; e.shownPosition < line.size(); ++e.shownPosition) {
-    putScreenChar(console, static_cast<std::uint8_t>(line[e.shownPosition]));
+  if (e.changedFrom != none) {
+    stepBackTo(console, e, std::min(e.changedFrom, e.shownPosition));
+    writeTo(console, e, length);
+    if (e.shownLength > length) {
+      const std::size_t lost = e.shownLength - length;
+      for (std::size_t i = 0; i < lost; ++i) putScreenChar(console, ' ');
+      for (std::size_t i = 0; i < lost; ++i) cursorBack(console);
+    }
+    e.changedFrom = none;
   }
-  if (oldLength > line.size()) {
-    std::size_t lost = oldLength - line.size();
-    for (std::size_t i = 0; i < lost; ++i) putScreenChar(console, ' ');
-    for (std::size_t i = 0; i < lost; ++i) cursorBack(console);
-  }
-  console.screen.echoMode = false;
-  moveShownTo(console, e, e.editPosition);
+  e.shownLength = length;
+  writeTo(console, e, e.editPosition);
+  stepBackTo(console, e, e.editPosition);
   settleAtEdge(console, e);
+  console.screen.echoMode = false;
 }
 
-// --- Edit commands ---------------------------------------------------------
-
-void wordLeft(Console& console, LineEditor& e) {
-  std::size_t p = e.editPosition;
-  while (p > 0 && !isWordCharacter(e.inputLine[p - 1])) --p;
-  while (p > 0 && isWordCharacter(e.inputLine[p - 1])) --p;
-  moveTo(console, e, p);
-}
-
-void wordRight(Console& console, LineEditor& e) {
-  std::size_t p = e.editPosition;
-  const std::size_t end = e.inputLine.size();
-  while (p < end && isWordCharacter(e.inputLine[p])) ++p;
-  while (p < end && !isWordCharacter(e.inputLine[p])) ++p;
-  moveTo(console, e, p);
-}
-
-void eraseToEnd(Console& console, LineEditor& e) {
-  std::size_t old = e.inputLine.size();
-  e.inputLine.erase(e.editPosition);
-  showChange(console, e, e.editPosition, old);
-}
-
-void cursorHome(Console& console, LineEditor& e) {
-  moveShownTo(console, e, e.inputLine.size());
-  moveTo(console, e, 0);
-}
-
-void eraseLine(Console& console, LineEditor& e) {
-  std::size_t old = e.inputLine.size();
-  e.inputLine.clear();
-  e.editPosition = 0;
-  showChange(console, e, 0, old);
-}
-
-void cursorRight(Console& console, LineEditor& e) {
-  if (e.editPosition < e.inputLine.size()) {
-    moveTo(console, e, e.editPosition + 1);
-    return;
-  }
-  // At the end of the line: a blank, as the space bar in overwrite mode.
-  e.typedBatch.assign(1, ' ');
+// The edit position to the end of the line, shown, before the line is given
+// up (the end of input).
+void showToEnd(Console& console, LineEditor& e) {
   enterTypedBatch(console, e);
+  e.editPosition = e.inputLine.size();
+  updateDisplay(console, e);
 }
 
-void cursorLeft(Console& console, LineEditor& e) {
-  if (e.editPosition > 0) moveTo(console, e, e.editPosition - 1);
-}
-
-void deleteLeft(Console& console, LineEditor& e) {
-  std::size_t old = e.inputLine.size();
-  if (e.editPosition > 0) {
-    --e.editPosition;
-  } else if (old == 0) {
-    return;
-  }
-  e.inputLine.erase(e.editPosition, 1);
-  showChange(console, e, e.editPosition, old);
-}
-
-void tabToStop(Console& console, LineEditor& e) {
-  e.typedBatch.assign(8 - e.editPosition % 8, ' ');
-  enterTypedBatch(console, e);
-}
-
-void toggleKeyLine(Console& console) {
-  console.keyLine = !console.keyLine;
-  drawBottomRow(console);
-}
-
-void deleteAtCursor(Console& console, LineEditor& e) {
-  if (e.editPosition >= e.inputLine.size()) return;
-  std::size_t old = e.inputLine.size();
-  e.inputLine.erase(e.editPosition, 1);
-  showChange(console, e, e.editPosition, old);
-}
-
-// Moves to the end of the line so that the screen shows the whole text, then
-// sets the output position back to where the cursor stood when Enter was
-// pressed: the line end written next lands on the row below that place.
-void finishLine(Console& console, LineEditor& e) {
-  std::uint8_t row = console.screen.cursorRow;
-  std::uint8_t column = console.screen.cursorColumn;
-  moveTo(console, e, e.inputLine.size());
+// After Enter the screen shows the whole text; the output position is then
+// set back to where the cursor stood when Enter was pressed, so that the line
+// end written next lands on the row below that place. With standard output
+// redirected the whole line goes there once.
+void finishOutput(Console& console, const LineEditor& e, std::uint8_t row, std::uint8_t column) {
   if (e.echo) {
     console.screen.cursorRow = row;
     console.screen.cursorColumn = column;
@@ -235,32 +426,30 @@ void finishLine(Console& console, LineEditor& e) {
   }
 }
 
-// Carries out one edit command; true when the line is finished.
-bool runCommand(Console& console, LineEditor& e, EditCommand c) {
-  switch (c) {
-    case EditCommand::deleteLeft: deleteLeft(console, e); return false;
-    case EditCommand::tabToStop: tabToStop(console, e); return false;
-    case EditCommand::toggleInsert: e.insertMode = !e.insertMode; return false;
-    case EditCommand::toggleKeyLine: toggleKeyLine(console); return false;
-    case EditCommand::deleteAtCursor: deleteAtCursor(console, e); return false;
-    default: break;
+// Carries out an edit command: the operation on the model, then the display
+// step, then what the outcome asks for.
+FeedResult runCommand(Console& console, LineEditor& e, std::uint8_t code) {
+  const EditCommandRow* row = commandRow(code);
+  if (row == nullptr) return FeedResult::more;
+  const std::uint8_t pressedRow = console.screen.cursorRow;
+  const std::uint8_t pressedColumn = console.screen.cursorColumn;
+  if (!row->keepsInsertMode) e.insertMode = false;
+  const CommandOutcome outcome = row->operation(e);
+  if (outcome == CommandOutcome::bell) console.platform.bell();
+  updateDisplay(console, e);
+  switch (outcome) {
+    case CommandOutcome::toggleKeyLine:
+      console.keyLine = !console.keyLine;
+      drawBottomRow(console);
+      break;
+    case CommandOutcome::finished:
+      finishOutput(console, e, pressedRow, pressedColumn);
+      return FeedResult::done;
+    case CommandOutcome::breakOff: base::reportBreak();
+    case CommandOutcome::none:
+    case CommandOutcome::bell: break;
   }
-  e.insertMode = false;
-  switch (c) {
-    case EditCommand::wordLeft: wordLeft(console, e); break;
-    case EditCommand::breakInput: moveTo(console, e, e.inputLine.size()); base::reportBreak();
-    case EditCommand::eraseToEnd: eraseToEnd(console, e); break;
-    case EditCommand::wordRight: wordRight(console, e); break;
-    case EditCommand::ignoreLineFeed: break;
-    case EditCommand::cursorHome: cursorHome(console, e); break;
-    case EditCommand::finishLine: finishLine(console, e); return true;
-    case EditCommand::cursorEnd: moveTo(console, e, e.inputLine.size()); break;
-    case EditCommand::eraseLine: eraseLine(console, e); break;
-    case EditCommand::cursorRight: cursorRight(console, e); break;
-    case EditCommand::cursorLeft: cursorLeft(console, e); break;
-    default: break;
-  }
-  return false;
+  return FeedResult::more;
 }
 
 // The keyboard's main loop: enter the batch when no key is waiting, show the
@@ -278,8 +467,7 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
     platform::Key key = p.waitKey();
     p.hideCursor();
     if (key.name == KeyName::endOfInput) {
-      enterTypedBatch(console, e);
-      moveTo(console, e, e.inputLine.size());
+      showToEnd(console, e);
       base::runtimeError(base::error::inputPastEndOfFile);
     }
     if (feed(console, e, translateKey(key)) == FeedResult::done) return e.inputLine;
@@ -296,8 +484,7 @@ std::string editFromInput(Console& console, LineEditor& e) {
     int byte = console.platform.readInputByte();
     if (byte == platform::endOfInputByte) {
       console.afterCarriageReturn = false;
-      enterTypedBatch(console, e);
-      moveTo(console, e, e.inputLine.size());
+      showToEnd(console, e);
       base::runtimeError(base::error::inputPastEndOfFile);
     }
     bool skip = byte == 10 && console.afterCarriageReturn;
@@ -310,104 +497,41 @@ std::string editFromInput(Console& console, LineEditor& e) {
 
 }  // namespace
 
+std::span<const EditCommandRow> editCommandTable() {
+  return commands;
+}
+
 KeyAction translateKey(const platform::Key& key) {
-  const bool shift = (key.mods & platform::mod::shift) != 0;
-  const bool ctrl = (key.mods & platform::mod::ctrl) != 0;
-  const bool alt = (key.mods & platform::mod::alt) != 0;
-  switch (key.name) {
-    case KeyName::character:
-      if (alt) return isAltBeepCharacter(key.code) ? noUse() : dropped();
-      return translateCode(key.code);
-    case KeyName::enter:
-      if (alt) return dropped();
-      return command(ctrl ? EditCommand::ignoreLineFeed : EditCommand::finishLine);
-    case KeyName::escape: return alt ? dropped() : command(EditCommand::eraseLine);
-    case KeyName::backspace:
-      if (alt) return dropped();
-      return ctrl ? character(127) : command(EditCommand::deleteLeft);
-    case KeyName::tab:
-      if (ctrl || alt) return dropped();
-      return shift ? noUse() : command(EditCommand::tabToStop);
-    case KeyName::insert: return (ctrl || alt) ? dropped() : command(EditCommand::toggleInsert);
-    case KeyName::del: return (ctrl || alt) ? dropped() : command(EditCommand::deleteAtCursor);
-    case KeyName::home:
-      if (alt) return dropped();
-      return ctrl ? noUse() : command(EditCommand::cursorHome);
-    case KeyName::end:
-      if (alt) return dropped();
-      return command(ctrl ? EditCommand::eraseToEnd : EditCommand::cursorEnd);
-    case KeyName::pageUp:
-    case KeyName::pageDown: return alt ? dropped() : noUse();
-    case KeyName::up:
-    case KeyName::down: return (ctrl || alt) ? dropped() : noUse();
-    case KeyName::left:
-      if (alt) return dropped();
-      return command(ctrl ? EditCommand::wordLeft : EditCommand::cursorLeft);
-    case KeyName::right:
-      if (alt) return dropped();
-      return command(ctrl ? EditCommand::wordRight : EditCommand::cursorRight);
-    case KeyName::f1:
-    case KeyName::f2:
-    case KeyName::f3:
-    case KeyName::f4:
-    case KeyName::f5:
-    case KeyName::f6:
-    case KeyName::f7:
-    case KeyName::f8:
-    case KeyName::f9:
-    case KeyName::f10:
-    case KeyName::f11:
-    case KeyName::f12: return (shift || ctrl || alt) ? noUse() : noUseSilent();
-    case KeyName::breakKey: return command(EditCommand::breakInput);
-    case KeyName::printScreen: return ctrl ? noUse() : dropped();
-    case KeyName::endOfInput: return dropped();
+  if (key.name == KeyName::character) return characterAction(key);
+  for (const KeyRow& row : namedKeys) {
+    if (key.name < row.first || key.name > row.last) continue;
+    if (row.withAnyOf == always || (key.mods & row.withAnyOf) != 0) return row.action;
   }
   return dropped();
 }
 
 KeyAction translateByte(std::uint8_t byte) {
-  if (isCommandCode(byte)) return {Kind::command, byte};
-  switch (byte) {
-    case 27: return command(EditCommand::eraseLine);
-    case 7:
-    case 12:
-    case 30:
-    case 31: return noUse();
-    case 0: return character(254);
-    case 254: return noUse();
-    default: return character(byte);
-  }
+  return inputByteActions[byte];
 }
 
 LineEditor startLine(Console& console) {
   LineEditor e;
   // The echo goes to the screen unless both streams are redirected.
   e.echo = console.facts.inputIsConsole || console.facts.outputIsConsole;
-  if (e.echo) settleAtEdge(console, e);
+  // A prompt that ended in the last column: the deferred-wrap step.
+  updateDisplay(console, e);
   return e;
 }
 
 void enterTypedBatch(Console& console, LineEditor& e) {
   if (e.typedBatch.empty()) return;
-  const std::size_t n = e.typedBatch.size();
-  const std::size_t oldLength = e.inputLine.size();
-  const std::size_t newLength =
-      e.insertMode ? oldLength + n : std::max(oldLength, e.editPosition + n);
-  if (newLength > maxLineLength) {
-    // The whole batch is refused, with one bell.
-    e.typedBatch.clear();
-    console.platform.bell();
+  const bool entered = enterText(e, e.typedBatch);
+  e.typedBatch.clear();
+  if (!entered) {
+    console.platform.bell();  // one bell for the whole batch
     return;
   }
-  if (e.insertMode) {
-    e.inputLine.insert(e.editPosition, e.typedBatch);
-  } else {
-    e.inputLine.replace(e.editPosition, n, e.typedBatch);
-  }
-  const std::size_t from = e.editPosition;
-  e.editPosition += n;
-  e.typedBatch.clear();
-  showChange(console, e, from, oldLength);
+  updateDisplay(console, e);
 }
 
 FeedResult feed(Console& console, LineEditor& e, KeyAction action) {
@@ -416,10 +540,7 @@ FeedResult feed(Console& console, LineEditor& e, KeyAction action) {
       if (e.typedBatch.size() == typedBatchSize) enterTypedBatch(console, e);
       e.typedBatch.push_back(static_cast<char>(action.value));
       return FeedResult::more;
-    case Kind::command:
-      enterTypedBatch(console, e);
-      return runCommand(console, e, static_cast<EditCommand>(action.value)) ? FeedResult::done
-                                                                            : FeedResult::more;
+    case Kind::command: enterTypedBatch(console, e); return runCommand(console, e, action.value);
     case Kind::noUse:
       enterTypedBatch(console, e);
       console.platform.bell();

@@ -1,12 +1,16 @@
 // The line editor: one typed line of at most 255 characters, edited with a
 // fixed set of keys and ended with Enter. Keys are translated into actions
-// and fed to the editor one at a time; edits change the line, and the display
-// rule then brings the screen in line with it through the echo of putChar.
+// and fed to the editor one at a time. The edit commands change only the
+// model (the line, the edit position, insert mode); after each change the
+// display step brings the screen in line with the model through the echo of
+// putChar.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "platform/platform.h"
@@ -16,7 +20,8 @@ namespace console {
 inline constexpr std::size_t maxLineLength = 255;
 inline constexpr std::size_t typedBatchSize = 16;
 
-// The edit commands, by their codes.
+// The edit commands, named by their codes: a key that gives one of these
+// codes, and a redirected byte of it, is that command.
 enum class EditCommand : std::uint8_t {
   wordLeft = 2,
   breakInput = 3,
@@ -51,17 +56,42 @@ KeyAction translateKey(const platform::Key& key);
 // Line feeds are dealt with by the reader before this (see editLine).
 KeyAction translateByte(std::uint8_t byte);
 
-// The line being edited, for one call of editLine.
+// The line being edited, for one call of editLine: the model that the
+// commands change, and what the screen shows of it.
 struct LineEditor {
   std::string inputLine;
   std::size_t editPosition = 0;
   bool insertMode = false;
   std::string typedBatch;
-  // The line position that the screen cursor stands on.
+  // The first line position changed since the screen was last brought in
+  // line (npos: none); the display step writes the line again from there.
+  std::size_t changedFrom = std::string::npos;
+  // What the screen shows: the line position the cursor stands on, and the
+  // length of the line as last written.
   std::size_t shownPosition = 0;
+  std::size_t shownLength = 0;
   // False when both standard streams are redirected: the echo goes nowhere.
   bool echo = true;
 };
+
+// What a command asks of the editor besides its change of the model.
+enum class CommandOutcome : std::uint8_t {
+  none,
+  bell,           // the blanks it entered did not fit: nothing changed
+  toggleKeyLine,  // switch the key line on row H
+  finished,       // the line is done and returned
+  breakOff,       // the user broke off: reportBreak
+};
+
+// One row of the command table: the command, its operation on the model, and
+// whether insert mode stays as it was. The table is the one list of the
+// commands; the key and byte translations look codes up in it.
+struct EditCommandRow {
+  EditCommand command;
+  CommandOutcome (*operation)(LineEditor&);
+  bool keepsInsertMode;
+};
+std::span<const EditCommandRow> editCommandTable();
 
 enum class FeedResult : std::uint8_t { more, done };
 

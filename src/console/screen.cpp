@@ -15,12 +15,6 @@ platform::CellPlace cursorPlace(const ScreenState& s) {
   return {s.cursorRow, s.cursorColumn};
 }
 
-// The deferred wrap: the last column of the row has just been written and the
-// move to the next row waits for the next character or line end.
-bool atDeferredWrap(const ScreenState& s) {
-  return s.cursorColumn == s.width + 1;
-}
-
 // Every drawing or clearing goes through here first, so that a cursor found
 // on the bottom row at start-up scrolls the text area once, before anything
 // else changes.

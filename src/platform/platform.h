@@ -78,15 +78,25 @@ inline constexpr std::uint8_t alt = 4;
 // One key press: its identity, its modifiers and, for `character`, the code
 // it gives (0 to 255; Ctrl+A gives 1, Ctrl+2 gives 0). Alt with a letter is
 // `character` with the letter's code and `mod::alt`.
+//
+// `text` marks a character that arrived as typed or pasted text, a Unicode
+// character beyond ASCII, and stands for its glyph in the display's character
+// set: ♥ has the code 3 but is not the key that gives code 3 (Ctrl+C). What
+// such a code gives is the console's decision.
 struct Key {
   KeyName name = KeyName::character;
   std::uint8_t code = 0;
   std::uint8_t mods = mod::none;
+  bool text = false;
   bool operator==(const Key&) const = default;
 };
 
 inline constexpr Key charKey(std::uint8_t code, std::uint8_t mods = mod::none) {
   return Key{KeyName::character, code, mods};
+}
+// The character of a glyph typed or pasted as text.
+inline constexpr Key textCharKey(std::uint8_t code, std::uint8_t mods = mod::none) {
+  return Key{KeyName::character, code, mods, true};
 }
 inline constexpr Key namedKey(KeyName name, std::uint8_t mods = mod::none) {
   return Key{name, 0, mods};

@@ -1,6 +1,7 @@
 // The line editor: its commands, key classes, batches, limit and display.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using platform::charKey;
 using platform::Key;
 using platform::KeyName;
 using platform::namedKey;
+using platform::textCharKey;
 namespace mod = platform::mod;
 
 const Key home = namedKey(KeyName::home);
@@ -156,6 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                      namedKey(KeyName::backspace, mod::alt) + charKey(253) + charKey(224) +
                      charKey(240) + charKey(',', mod::alt) + text("b"),
                  "ab", 2, false, 0},
+        // Glyphs typed or pasted as text: those of codes that are characters
+        // enter them; those of command codes and keys of no use give nothing
+        // and no bell (♥ 3, ♪ 13, • 7, ← 27, ◘ 8), as does α (224).
+        EditCase{"glyphsAsText",
+                 text("I ") + textCharKey(3) + textCharKey(13) + textCharKey(7) + textCharKey(27) +
+                     textCharKey(8) + textCharKey(1) + textCharKey(130) + textCharKey(224) +
+                     text("x"),
+                 "I \x01\x82x", 5, false, 0},
         // Control characters that are characters, and Ctrl+Backspace.
         EditCase{"controlCharacters",
                  {charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19),
@@ -165,6 +175,48 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Each command of the table: its code as a key and as a redirected byte is
+// the command and its glyph typed as text is nothing (127 aside: that code is
+// the character ⌂, and only the Del key deletes), and fed in insert mode it
+// leaves insert mode on only for the last five commands (toggleInsert flips it).
+TEST(CommandTable, EachCommandByItsCodeAndWhatItDoesToInsertMode) {
+  using console::EditCommand;
+  using Kind = console::KeyAction::Kind;
+  const std::set<EditCommand> keepInsertMode = {
+      EditCommand::deleteLeft, EditCommand::tabToStop, EditCommand::toggleInsert,
+      EditCommand::toggleKeyLine, EditCommand::deleteAtCursor};
+  std::set<std::uint8_t> codes;
+  for (const console::EditCommandRow& row : console::editCommandTable()) {
+    const auto code = static_cast<std::uint8_t>(row.command);
+    SCOPED_TRACE("code " + std::to_string(code));
+    EXPECT_TRUE(codes.insert(code).second) << "listed twice";
+    const console::KeyAction command{Kind::command, code};
+    if (code != 127) {
+      EXPECT_EQ(console::translateKey(charKey(code)), command);
+      EXPECT_EQ(console::translateByte(code), command);
+      EXPECT_EQ(console::translateKey(textCharKey(code)).kind, Kind::dropped);
+    }
+
+    platform::sim::SimPc pc;
+    console::Console console(pc);
+    console::openConsole(console);
+    console::LineEditor editor = console::startLine(console);
+    for (const Key& key : text("ab cd") + left + left + ins) {
+      console::feed(console, editor, console::translateKey(key));
+    }
+    ASSERT_TRUE(editor.insertMode);
+    try {
+      console::feed(console, editor, command);
+    } catch (const base::BreakRequest&) {
+      EXPECT_EQ(row.command, EditCommand::breakInput);
+    }
+    const bool keeps = keepInsertMode.contains(row.command);
+    EXPECT_EQ(row.keepsInsertMode, keeps);
+    EXPECT_EQ(editor.insertMode, keeps && row.command != EditCommand::toggleInsert);
+  }
+  EXPECT_EQ(codes.size(), 16u);
+}
 
 TEST_F(EditorFixture, FullLineInInsertModeRefusesTheNextCharacter) {
   type(std::vector<Key>{ins} + text(std::string(255, 'x')));

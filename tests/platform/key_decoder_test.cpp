@@ -18,7 +18,8 @@ constexpr std::uint8_t S = mod::shift;
 constexpr std::uint8_t C = mod::ctrl;
 constexpr std::uint8_t A = mod::alt;
 
-// A key as the failure messages show it: "Ctrl+Shift+left", "Alt+'a'", "#130".
+// A key as the failure messages show it: "Ctrl+Shift+left", "Alt+'a'", "#130",
+// and "text#130" for a character that arrived as text.
 std::string describe(const Key& key) {
   static constexpr const char* names[] = {
       "character", "enter",  "escape",   "backspace", "tab",         "insert",    "del",   "home",
@@ -30,6 +31,7 @@ std::string describe(const Key& key) {
   if (key.mods & S) text += "Shift+";
   if (key.mods & A) text += "Alt+";
   if (key.mods & ~(S | C | A)) text += "?mods" + std::to_string(key.mods) + "+";
+  if (key.text) text += "text";
   const auto index = static_cast<std::size_t>(key.name);
   if (key.name == character) {
     if (key.code > 32 && key.code < 127) {
@@ -342,7 +344,7 @@ TEST(KeyDecoder, KittyDisambiguateEscapeCodes) {
       {"\033[49;3u", {charKey('1', A)}},
       {"\033[45;3u", {charKey('-', A)}},
       {"\033[61;3u", {charKey('=', A)}},
-      {"\033[233;3u", {charKey(130, A)}},  // Alt+é
+      {"\033[233;3u", {textCharKey(130, A)}},  // Alt+é
       // Ctrl with the keys that have control codes, as without the protocol.
       {"\033[109;5u", {namedKey(enter)}},      // Ctrl+M
       {"\033[105;5u", {namedKey(tab)}},        // Ctrl+I
@@ -393,7 +395,7 @@ TEST(KeyDecoder, EscPrefixIsAlt) {
       {"\033\r", {namedKey(enter, A)}},
       {"\033\177", {namedKey(backspace, A)}},
       {"\033\001", {charKey(1, A)}},
-      {"\033\303\251", {charKey(130, A)}},
+      {"\033\303\251", {textCharKey(130, A)}},
       {"\033[", {charKey('[', A)}},  // Alt+[ when nothing follows in time
       {"\033O", {charKey('O', A)}},
       {"\033]", {charKey(']', A)}},
@@ -473,22 +475,28 @@ TEST(KeyDecoder, AnOverlongSequenceCutShortByTheDelayLeavesTheNextKey) {
 
 TEST(KeyDecoder, Utf8CharactersEnterTheirCp437Code) {
   expectDecoded({
-      {"é", {charKey(130)}},
-      {"ñ", {charKey(164)}},
-      {"Ç", {charKey(128)}},
-      {"☺", {charKey(1)}},
-      {"░█", {charKey(176), charKey(219)}},
-      {"aéb", {charKey('a'), charKey(130), charKey('b')}},
+      {"é", {textCharKey(130)}},
+      {"ñ", {textCharKey(164)}},
+      {"Ç", {textCharKey(128)}},
+      {"☺", {textCharKey(1)}},
+      {"░█", {textCharKey(176), textCharKey(219)}},
+      {"aéb", {charKey('a'), textCharKey(130), charKey('b')}},
       {"€", {}},  // not in the character set
       {"😀", {}},  // four bytes, not in the character set
-      // Glyphs of the control codes that are characters enter their codes;
-      // those whose codes are edit commands or keys of no use give nothing,
-      // so that a pasted ♥ (3, Ctrl+C) never breaks off the line.
-      {"☺♦☼►◄‼▬↨↑↓→",
-       {charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19), charKey(22),
-        charKey(23), charKey(24), charKey(25), charKey(26)}},
-      {"☻♥♣♠•◘○◙♂♀♪♫↕¶§←∟↔▲▼", {}},
-      {"I ♥ it", {charKey('I'), charKey(' '), charKey(' '), charKey('i'), charKey('t')}},
+      // The glyphs of the control codes leave as text with their codes, so
+      // that the line editor can tell a pasted ♥ (3) from Ctrl+C.
+      {"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
+       {textCharKey(1),  textCharKey(2),  textCharKey(3),  textCharKey(4),  textCharKey(5),
+        textCharKey(6),  textCharKey(7),  textCharKey(8),  textCharKey(9),  textCharKey(10),
+        textCharKey(11), textCharKey(12), textCharKey(13), textCharKey(14), textCharKey(15),
+        textCharKey(16), textCharKey(17), textCharKey(18), textCharKey(19), textCharKey(20),
+        textCharKey(21), textCharKey(22), textCharKey(23), textCharKey(24), textCharKey(25),
+        textCharKey(26), textCharKey(27), textCharKey(28), textCharKey(29), textCharKey(30),
+        textCharKey(31)}},
+      {"I ♥ it",
+       {charKey('I'), charKey(' '), textCharKey(3), charKey(' '), charKey('i'), charKey('t')}},
+      {"⌂", {textCharKey(127)}},
+      {"\033[9829u", {textCharKey(3)}},  // ♥ as the kitty protocol reports it
   });
 }
 
@@ -514,7 +522,7 @@ TEST(KeyDecoder, Utf8CharacterSplitOverReads) {
   EXPECT_TRUE(decoder.pending());
   EXPECT_FALSE(decoder.next().has_value());
   decoder.add(0xB1);
-  EXPECT_EQ(decoder.next(), charKey(164));
+  EXPECT_EQ(decoder.next(), textCharKey(164));
   EXPECT_FALSE(decoder.pending());
 }
 

@@ -11,31 +11,6 @@ namespace platform::posix {
 
 namespace {
 
-// The code that a typed or pasted character enters: its code page 437 code.
-// A glyph whose code is that of an edit command or of a key of no use (♥ is
-// 3, the code of Ctrl+C; ♪ is 13, Enter) is a character, not a key press, and
-// cannot be entered as one: it gives nothing, like a character that code page
-// 437 lacks. The glyphs of the control codes that are characters (☺ is 1,
-// Ctrl+A) enter their codes.
-int glyphCode(char32_t c) {
-  const int code = cp437FromUnicode(c);
-  if (code < 0 || code >= 32) return code;
-  switch (code) {
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26: return code;
-    default: return -1;
-  }
-}
-
 constexpr std::uint8_t esc = 0x1B;
 
 // Longer than any key sequence or reply a terminal sends us; a sequence
@@ -396,9 +371,11 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::size_t start, bool final) {
   return s;
 }
 
-// One UTF-8 character, entered as its code page 437 code when the page has
-// it. A malformed sequence gives no key: the bytes up to the first that
-// cannot continue it are dropped, and that byte is decoded afresh.
+// One UTF-8 character: a key marked as text with the character's code page
+// 437 code, when the page has it. The mark keeps a glyph whose code is a
+// control code (♥ is 3) apart from the key that gives that code. A malformed
+// sequence gives no key: the bytes up to the first that cannot continue it
+// are dropped, and that byte is decoded afresh.
 KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
   const auto lead = static_cast<std::uint8_t>(held_[start]);
   std::size_t length = 0;
@@ -432,9 +409,9 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
     low = 0x80;
     high = 0xBF;
   }
-  const int code = glyphCode(c);
+  const int code = cp437FromUnicode(c);
   if (code < 0) return {true, length, std::nullopt};
-  return {true, length, charKey(static_cast<std::uint8_t>(code))};
+  return {true, length, textCharKey(static_cast<std::uint8_t>(code))};
 }
 
 // A device control string (ESC P at `start`) up to its string terminator
@@ -615,7 +592,8 @@ std::optional<Key> KeyDecoder::kittyKey(int number, std::uint8_t mods) const {
 // is what the same keys give without the protocol: Ctrl+A the code 1 (as
 // charKey(1, ctrl)), Ctrl+M Enter, Ctrl+[ Esc; a Ctrl combination that has no
 // control code gives no key, as on the PC. Shift turns a letter into a
-// capital and is not reported with a character.
+// capital and is not reported with a character. A character beyond ASCII is
+// marked as text, as when it arrives in UTF-8.
 std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
   const std::uint8_t alt = mods & mod::alt;
   if (mods & mod::ctrl) {
@@ -638,9 +616,10 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
     Key key = byteKey(static_cast<std::uint8_t>(c));
     return withModifiers(key, mods);
   }
-  const int code = glyphCode(c);
+  const int code = cp437FromUnicode(c);
   if (code < 0) return std::nullopt;
-  return charKey(static_cast<std::uint8_t>(code), alt);
+  if (c < 0x80) return charKey(static_cast<std::uint8_t>(code), alt);
+  return textCharKey(static_cast<std::uint8_t>(code), alt);
 }
 
 // Outside UTF-8 a byte 128 to 255 is a character of the locale's own set,
