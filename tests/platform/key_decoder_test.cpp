@@ -531,11 +531,12 @@ TEST(KeyDecoder, WithoutUtf8EachHighByteIsACharacterOfTheLocalesSet) {
                              .upperHalf = LocaleCharacters("ISO-8859-1").upperHalf()};
   expectDecoded(
       {
-          {"\351", {charKey(130)}},          // é
-          {"\303\351\251", {charKey(130)}},  // Ã and ©, which the page lacks, round é
-          {"\377", {charKey(152)}},          // ÿ
-          {"\033\351", {charKey(130, A)}},   // Alt+é
-          {"\205a", {charKey('a')}},         // a C1 control is no character
+          {"\351", {textCharKey(130)}},          // é
+          {"\303\351\251", {textCharKey(130)}},  // Ã and ©, which the page lacks, round é
+          {"\377", {textCharKey(152)}},          // ÿ
+          {"\033\351", {textCharKey(130, A)}},   // Alt+é
+          {"\266\247", {textCharKey(20), textCharKey(21)}},  // ¶ and §, glyphs of control codes
+          {"\205a", {charKey('a')}},                         // a C1 control is no character
       },
       latin);
   // ASCII (the C locale) has no characters above 127.

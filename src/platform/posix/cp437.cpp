@@ -115,8 +115,7 @@ LocaleCharacters::LocaleCharacters(std::string_view codeset) : utf8_(isUtf8Codes
     std::optional<std::string> converted = fromLocale.convert({&alone, 1});
     if (!converted || converted->size() != 4) continue;
     const int code = cp437FromUnicode(fromUtf32(*converted));
-    // A control code's glyph is the picture of a key, not a typed character.
-    if (code >= 32) codes_[static_cast<std::size_t>(byte - 128)] = static_cast<std::int16_t>(code);
+    if (code >= 0) codes_[static_cast<std::size_t>(byte - 128)] = static_cast<std::int16_t>(code);
   }
 }
 

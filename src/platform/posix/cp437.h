@@ -28,9 +28,10 @@ class LocaleCharacters {
   // The bytes that show `code`: its glyph in the set, "?" where the set
   // lacks it; 0 and 255 are blanks. Never a control code.
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
-  // The code that the byte `byte` (128 to 255) enters: the code of the
+  // The code that the byte `byte` (128 to 255) stands for: the code of the
   // set's character there when code page 437 has it, -1 when it lacks it or
-  // the set has no character there alone (UTF-8, ASCII's upper half).
+  // the set has no character there alone (UTF-8, ASCII's upper half). The
+  // code may be that of a control code's glyph (¶ is 20).
   int codeOfByte(std::uint8_t byte) const { return byte < 128 ? byte : codes_[byte - 128]; }
   const std::array<std::int16_t, 128>& upperHalf() const { return codes_; }
 

@@ -622,14 +622,14 @@ std::optional<Key> KeyDecoder::textKey(char32_t c, std::uint8_t mods) const {
   return textCharKey(static_cast<std::uint8_t>(code), alt);
 }
 
-// Outside UTF-8 a byte 128 to 255 is a character of the locale's own set,
-// entered as its code page 437 code (é, 233 in ISO-8859-1, enters 130); a
-// character that the page lacks, or a byte that the set leaves undefined,
-// gives nothing.
+// Outside UTF-8 a byte 128 to 255 is a character of the locale's own set: a
+// key marked as text with its code page 437 code (é, 233 in ISO-8859-1, is
+// 130; ¶ is 20, the glyph of a control code); a character that the page
+// lacks, or a byte that the set leaves undefined, gives nothing.
 std::optional<Key> KeyDecoder::upperByteKey(std::uint8_t byte) const {
   const int code = options_.upperHalf[byte - 128];
   if (code < 0) return std::nullopt;
-  return charKey(static_cast<std::uint8_t>(code));
+  return textCharKey(static_cast<std::uint8_t>(code));
 }
 
 // The key of a single byte below 128 that is not ESC.

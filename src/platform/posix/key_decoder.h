@@ -23,7 +23,7 @@ struct DecoderOptions {
   std::uint8_t erase = 127;
   // The locale's codeset is UTF-8.
   bool utf8 = true;
-  // Outside UTF-8: the code page 437 code that each byte 128 to 255 enters
+  // Outside UTF-8: the code page 437 code that each byte 128 to 255 stands for
   // (LocaleCharacters::upperHalf), -1 for none. None by default, as in ASCII.
   std::array<std::int16_t, 128> upperHalf = noUpperHalf();
 
