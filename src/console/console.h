@@ -37,6 +37,11 @@ struct ScreenState {
 inline bool atDeferredWrap(const ScreenState& s) {
   return s.cursorColumn == s.width + 1;
 }
+// The column where the display shows the cursor: in the deferred-wrap state
+// the last column, since the display has no column W + 1.
+inline int displayColumn(const ScreenState& s) {
+  return atDeferredWrap(s) ? s.width : s.cursorColumn;
+}
 
 // Whether standard input and standard output are the console, settled once
 // when the console record is made at start-up; nothing changes them later.

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/control_codes.h"
 #include "base/unwind.h"
 #include "console/screen.h"
 
@@ -15,6 +16,7 @@ namespace {
 using Kind = KeyAction::Kind;
 using Cmd = EditCommand;
 using platform::KeyName;
+namespace control = base::control;
 
 constexpr std::size_t none = std::string::npos;
 
@@ -283,14 +285,14 @@ struct CodeRow {
 
 // From the keyboard.
 constexpr CodeRow keyboardCodes[] = {
-    {0, noUse()},                   // Ctrl+2
-    {7, noUse()},                   // Ctrl+G
-    {12, noUse()},                  // Ctrl+L
-    {27, command(Cmd::eraseLine)},  // Ctrl+[, the code of Esc
-    {30, noUse()},                  // Ctrl+^
-    {31, noUse()},                  // Ctrl+_
-    {127, character(127)},          // Ctrl+Backspace; only the Del key deletes
-    {224, dropped()},               // 224 and 240 are taken for the separate cursor keys
+    {0, noUse()},                                // Ctrl+2
+    {control::bell, noUse()},                    // Ctrl+G
+    {control::formFeed, noUse()},                // Ctrl+L
+    {control::escape, command(Cmd::eraseLine)},  // Ctrl+[
+    {control::cursorUp, noUse()},                // Ctrl+^
+    {control::cursorDown, noUse()},              // Ctrl+_
+    {127, character(127)},                       // Ctrl+Backspace; only the Del key deletes
+    {224, dropped()},  // 224 and 240 are taken for the separate cursor keys
     {240, dropped()},
     {253, dropped()},  // cannot be entered
 };
@@ -298,14 +300,14 @@ constexpr CodeRow keyboardCodes[] = {
 // From a redirected standard input: each byte is the key that gives it,
 // except that a byte 0 enters the character 254 and 254 only beeps.
 constexpr CodeRow inputBytes[] = {
-    {0, character(254)},            // a byte 0 enters the character 254
-    {7, noUse()},                   // Ctrl+G
-    {12, noUse()},                  // Ctrl+L
-    {27, command(Cmd::eraseLine)},  // Esc
-    {30, noUse()},                  // Ctrl+^
-    {31, noUse()},                  // Ctrl+_
-    {127, character(127)},          // as Ctrl+Backspace
-    {254, noUse()},                 // 254 itself only beeps
+    {0, character(254)},  // a byte 0 enters the character 254
+    {control::bell, noUse()},
+    {control::formFeed, noUse()},
+    {control::escape, command(Cmd::eraseLine)},
+    {control::cursorUp, noUse()},
+    {control::cursorDown, noUse()},
+    {127, character(127)},  // as Ctrl+Backspace
+    {254, noUse()},         // 254 itself only beeps
 };
 
 // What each of the 256 codes gives: its character, unless the command table
@@ -487,10 +489,12 @@ std::string editFromInput(Console& console, LineEditor& e) {
       showToEnd(console, e);
       base::runtimeError(base::error::inputPastEndOfFile);
     }
-    bool skip = byte == 10 && console.afterCarriageReturn;
-    console.afterCarriageReturn = byte == 13;
+    const bool lineFeed = byte == control::lineFeed;
+    const bool skip = lineFeed && console.afterCarriageReturn;
+    console.afterCarriageReturn = byte == control::carriageReturn;
     if (skip) continue;
-    KeyAction action = translateByte(byte == 10 ? 13 : static_cast<std::uint8_t>(byte));
+    KeyAction action =
+        translateByte(lineFeed ? control::carriageReturn : static_cast<std::uint8_t>(byte));
     if (feed(console, e, action) == FeedResult::done) return e.inputLine;
   }
 }

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "base/control_codes.h"
 #include "base/unwind.h"
 #include "console/number_format.h"
 
 namespace console {
 
 namespace {
+
+namespace control = base::control;
 
 platform::CellPlace cursorPlace(const ScreenState& s) {
   return {s.cursorRow, s.cursorColumn};
@@ -27,6 +30,9 @@ void beforeDrawing(Console& console) {
   }
 }
 
+// Steps 2 to 4 of putChar for a byte shown as a character: the deferred move
+// to the next row first, then the cell, then the cursor one column on (to
+// W + 1 after the last column).
 void showCharacter(Console& console, std::uint8_t c) {
   ScreenState& s = console.screen;
   if (atDeferredWrap(s)) lineAdvance(console);
@@ -35,6 +41,8 @@ void showCharacter(Console& console, std::uint8_t c) {
   ++s.cursorColumn;
 }
 
+// clearScreen and code 12: the text area blank, row H blank or the key line,
+// the cursor at the top of the text area and hidden.
 void clearWholeScreen(Console& console) {
   ScreenState& s = console.screen;
   beforeDrawing(console);
@@ -45,22 +53,26 @@ void clearWholeScreen(Console& console) {
   console.platform.hideCursor();
 }
 
-// Standard-output mode: the byte as it goes to the file, and the column count.
+// putChar with standard output redirected: the bytes as they go to the file
+// (buffered until flushOutput), and `outputColumn`: 1 after a line end, 11 or
+// 12, the next tab stop after a tab, one more after any other byte. There is
+// no wrapping: a line ends only where a line feed or a carriage return asks
+// for it, and both are written as CR LF. A byte 0 is left out.
 void putOutputByte(Console& console, std::uint8_t c) {
   ScreenState& s = console.screen;
   switch (c) {
     case 0: return;
-    case 10:
-    case 13:
+    case control::lineFeed:
+    case control::carriageReturn:
       console.pendingOutput += "\r\n";
       s.outputColumn = 1;
       return;
-    case 11:
-    case 12:
+    case control::home:
+    case control::formFeed:
       console.pendingOutput.push_back(static_cast<char>(c));
       s.outputColumn = 1;
       return;
-    case 9:
+    case control::tab:
       console.pendingOutput.push_back('\t');
       s.outputColumn = static_cast<std::uint8_t>(((s.outputColumn - 1) / 8 + 1) * 8 + 1);
       return;
@@ -97,6 +109,7 @@ void lineAdvance(Console& console) {
   }
 }
 
+// Never leaves the text area: at column 1 of its top row the cursor stays.
 void cursorBack(Console& console) {
   ScreenState& s = console.screen;
   if (s.cursorColumn > 1) {
@@ -107,10 +120,15 @@ void cursorBack(Console& console) {
   }
 }
 
+// putChar on the screen. A control code performs its action and writes
+// nothing (the cursor moves never scroll); every other byte, 0 to 6, 8, 14 to
+// 27 and 32 to 255, is shown as a character by showCharacter. While the line
+// editor echoes (`echoMode`) every byte is a character but 13, which still
+// ends the row: the typed line shows Ctrl+A as the glyph of code 1.
 void putScreenChar(Console& console, std::uint8_t c) {
   ScreenState& s = console.screen;
   if (s.echoMode) {
-    if (c == 13) {
+    if (c == control::carriageReturn) {
       lineAdvance(console);
     } else {
       showCharacter(console, c);
@@ -118,18 +136,24 @@ void putScreenChar(Console& console, std::uint8_t c) {
     return;
   }
   switch (c) {
-    case 7: console.platform.bell(); return;
-    case 9: do { showCharacter(console, ' ');
+    case control::bell: console.platform.bell(); return;
+    case control::tab:
+      // Blanks up to the next tab stop (columns 9, 17, ...), at least one; from
+      // the deferred-wrap column the first blank starts the next row.
+      do {
+        showCharacter(console, ' ');
       } while ((s.cursorColumn - 1) % 8 != 0);
       return;
-    case 10:
-    case 13: lineAdvance(console); return;
-    case 11:
+    case control::lineFeed:
+    case control::carriageReturn: lineAdvance(console); return;
+    case control::home:
       s.cursorRow = s.textTop;
       s.cursorColumn = 1;
       return;
-    case 12: clearWholeScreen(console); return;
-    case 28:
+    case control::formFeed: clearWholeScreen(console); return;
+    case control::cursorRight:
+      // Past the last column to the start of the next row, but not off the
+      // bottom of the text area.
       if (s.cursorColumn + 1 <= s.width) {
         ++s.cursorColumn;
       } else if (s.cursorRow != s.textBottom) {
@@ -137,17 +161,19 @@ void putScreenChar(Console& console, std::uint8_t c) {
         s.cursorColumn = 1;
       }
       return;
-    case 29: cursorBack(console); return;
-    case 30:
+    case control::cursorLeft: cursorBack(console); return;
+    case control::cursorUp:
       if (s.cursorRow != s.textTop) --s.cursorRow;
       return;
-    case 31:
+    case control::cursorDown:
       if (s.cursorRow != s.textBottom) ++s.cursorRow;
       return;
     default: showCharacter(console, c);
   }
 }
 
+// To standard output when it is redirected, except the line editor's echo,
+// which always goes to the screen.
 void putChar(Console& console, std::uint8_t c) {
   if (console.screen.toStandardOutput && !console.screen.echoMode) {
     putOutputByte(console, c);
@@ -157,9 +183,12 @@ void putChar(Console& console, std::uint8_t c) {
 }
 
 void lineEnd(Console& console) {
-  putChar(console, 13);
+  putChar(console, control::carriageReturn);
 }
 
+// The room on the row is W - (column - 1): W at column 1, none in the
+// deferred-wrap state. An item that does not fit starts on the next row,
+// unless it already starts at column 1, where it stays and wraps.
 void ensureRoom(Console& console, std::size_t length) {
   const ScreenState& s = console.screen;
   int column = s.toStandardOutput ? s.outputColumn : s.cursorColumn;
@@ -168,6 +197,9 @@ void ensureRoom(Console& console, std::size_t length) {
   if (column > 1) lineEnd(console);
 }
 
+// The text through putChar, byte by byte, after ensureRoom. On the screen the
+// runs between control codes go to the display a row's share at a time
+// (showRuns), with the same result.
 void printText(Console& console, std::string_view text, LineEnd end) {
   ensureRoom(console, text.size());
   if (console.screen.toStandardOutput) {
@@ -189,6 +221,7 @@ void printText(Console& console, std::string_view text, LineEnd end) {
   if (end == LineEnd::withLineEnd) lineEnd(console);
 }
 
+// The number's text and one blank, placed like a text without line end.
 void printNumber(Console& console, float value) {
   std::string text = formatSingle(value) + " ";
   ensureRoom(console, text.size());
@@ -231,6 +264,9 @@ void drawBottomRow(Console& console) {
   console.platform.putRun({s.height, 1}, row, s.textAttribute);
 }
 
+// The display's size gives W and H; the text area is every row but the last.
+// The cursor starts where the display's stood; on the bottom row it starts
+// one row higher, and the text area scrolls once before the first drawing.
 void openConsole(Console& console) {
   platform::Platform& p = console.platform;
   ScreenState& s = console.screen;
@@ -260,8 +296,7 @@ void flushOutput(Console& console) {
 
 void syncDisplayCursor(Console& console) {
   const ScreenState& s = console.screen;
-  int column = std::min<int>(s.cursorColumn, s.width);
-  console.platform.placeCursor({s.cursorRow, column});
+  console.platform.placeCursor({s.cursorRow, displayColumn(s)});
 }
 
 }  // namespace console

@@ -92,7 +92,7 @@ int finishRun(console::Console& console, FrameState& state) {
       console::drawBottomRow(console);
     }
     const console::ScreenState& s = console.screen;
-    platform::CellPlace back{s.cursorRow, s.cursorColumn > s.width ? s.width : s.cursorColumn};
+    platform::CellPlace back{s.cursorRow, console::displayColumn(s)};
     // A report that reached the bottom row moved the display's own cursor
     // where the model's cannot follow (the model never leaves the text
     // area); the shell must not come back on top of the report's last line.

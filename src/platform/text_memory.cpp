@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/control_codes.h"
+
 namespace platform {
+
+namespace control = base::control;
 
 TextMemory::TextMemory(DisplaySize size)
     : size_(size), cells_(static_cast<std::size_t>(size.width * size.height)) {}
@@ -70,12 +74,12 @@ bool TextMemory::teletype(std::uint8_t character) {
     }
   };
   switch (character) {
-    case 7: break;  // the bell is sounded by the platform
-    case 8:
+    case control::bell: break;  // the bell is sounded by the platform
+    case control::backspace:
       if (cursor.column > 1) --cursor.column;
       break;
-    case 10: lineFeed(); break;
-    case 13: cursor.column = 1; break;
+    case control::lineFeed: lineFeed(); break;
+    case control::carriageReturn: cursor.column = 1; break;
     default:
       at(cursor).character = character;
       if (++cursor.column > size_.width) {

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScreenFixture, RunsGoToTheDisplayRowByRow) {
   at(3, 1);
   console::printText(console, std::string(90, 'x'), LineEnd::withLineEnd);
-  EXPECT_EQ(pc.trace(), (std::vector<std::string>{"run 3,1 80", "run 4,1 10"}));
+  EXPECT_EQ(pc.trace(), (std::vector<std::string>{"run 3,1 " + std::string(80, 'x'),
+                                                  "run 4,1 " + std::string(10, 'x')}));
 }
 
 TEST_F(ScreenFixture, LineEndOnLastTextRowScrollsRowsOneTo24Only) {

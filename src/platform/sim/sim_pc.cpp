@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "base/control_codes.h"
+
 namespace platform::sim {
 
 namespace {
+
+namespace control = base::control;
 
 std::string place(CellPlace at) {
   return std::to_string(at.row) + "," + std::to_string(at.column);
@@ -14,10 +18,10 @@ std::string place(CellPlace at) {
 
 Key keyForByte(std::uint8_t byte) {
   switch (byte) {
-    case 13: return namedKey(KeyName::enter);
-    case 8: return namedKey(KeyName::backspace);
-    case 9: return namedKey(KeyName::tab);
-    case 27: return namedKey(KeyName::escape);
+    case control::carriageReturn: return namedKey(KeyName::enter);
+    case control::backspace: return namedKey(KeyName::backspace);
+    case control::tab: return namedKey(KeyName::tab);
+    case control::escape: return namedKey(KeyName::escape);
     default: return charKey(byte);
   }
 }
@@ -74,7 +78,7 @@ void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute
 
 void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute) {
   memory_.putRun(at, characters, attribute);
-  trace_.push_back("run " + place(at) + " " + std::to_string(characters.size()));
+  trace_.push_back("run " + place(at) + " " + std::string(characters.begin(), characters.end()));
 }
 
 void SimPc::scrollUp(int top, int bottom, std::uint8_t fill) {
@@ -107,7 +111,7 @@ void SimPc::hideCursor() {
 }
 
 void SimPc::teletype(std::uint8_t character) {
-  if (character == 7) ++bells_;
+  if (character == control::bell) ++bells_;
   memory_.teletype(character);
 }
 

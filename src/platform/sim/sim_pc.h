@@ -1,7 +1,7 @@
 // The simulated PC that tests drive: text memory, the display's cursor,
 // scripted keys, standard input and output as byte buffers, a bell counter,
 // a version number and an environment. It records every display operation
-// as a short trace line ("put 1,80 A", "run 3,1 13", "scroll 1-24",
+// as a short trace line ("put 1,80 A", "run 3,1 Mirvaket Quiz", "scroll 1-24",
 // "cursor 6,3") so that tests can check how the screen was changed.
 #pragma once
 
