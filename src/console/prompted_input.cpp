@@ -12,9 +12,14 @@ namespace console {
 
 namespace {
 
+// The blanks that the item rules skip: blank, tab and line feed. A typed
+// line holds only the first (the Tab key enters blanks); the stored question
+// table may hold all three.
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
+// A line ends at its end or at a 0 byte: the stored table ends each of its
+// lines with one.
 bool atLineEnd(std::string_view line, std::size_t position) {
   return position >= line.size() || line[position] == '\0';
 }
@@ -32,13 +37,19 @@ void endTypedLine(Console& console) {
   }
 }
 
+// A message of the table through putChar, as printed text.
 void putMessage(Console& console, std::uint16_t code) {
   for (char c : base::messageText(code).value_or("")) {
     putChar(console, static_cast<std::uint8_t>(c));
   }
 }
 
-// Splits a typed line by the item list; false when the line does not fit it.
+// The line split: cuts `itemCount` items out of a typed line, from its first
+// character on, with scanItem. Each item but the last must end at a comma,
+// and the next starts right after it; the last must end at the end of the
+// line. False, with the line refused, when a separator is anything else (too
+// many items, too few, or other characters after a closing quote), or when
+// making an item's text raised a run-time error.
 bool splitLine(Console& console, std::string_view line, std::size_t itemCount,
                std::vector<std::string>& items) {
   // The error trap: a run-time error raised while an item's text is made
@@ -70,6 +81,8 @@ bool splitLine(Console& console, std::string_view line, std::size_t itemCount,
 
 }  // namespace
 
+// The text storage is the console's `stringSpace`; a text larger than that,
+// or one that the machine cannot allocate, is error 14.
 std::string makeText(const Console& console, std::string_view characters) {
   if (characters.size() > console.stringSpace) {
     base::runtimeError(base::error::outOfStringSpace);
@@ -81,6 +94,13 @@ std::string makeText(const Console& console, std::string_view characters) {
   }
 }
 
+// The item rules, for typed lines and the stored table alike. Blanks before
+// the item are skipped. A quoted item is every character after the double
+// quote up to the next one (or the end of the line), blanks kept; blanks after
+// its closing quote are skipped, and what comes next is the separator. An
+// unquoted item runs up to the next comma or the end of the line, less its
+// trailing blanks of code 32 (a trailing tab stays); a double quote inside it
+// is an ordinary character. Letters keep their case; an item may be empty.
 ScannedItem scanItem(const Console& console, std::string_view line, std::size_t& position) {
   ScannedItem item;
   skipBlanks(line, position);
@@ -105,6 +125,13 @@ ScannedItem scanItem(const Console& console, std::string_view line, std::size_t&
   return item;
 }
 
+// The prompt goes out through putChar without ensureRoom, so a long one wraps
+// where it stands; then "? " unless the list's flags leave it out, the line
+// from editLine, and its line end unless the flags keep the cursor on the
+// line's row. A refused line is answered with a line end, "Redo from start"
+// and another line end, and asked for again from the prompt on (after the
+// line end of the typed line this leaves an empty row); the items of a
+// refused line are dropped, so a target is stored only from an accepted line.
 void promptedInput(Console& console, std::string_view prompt, std::span<const std::uint8_t> items) {
   const std::size_t count = items.size() >= 2 ? (items[0] | (items[1] << 8)) : 0;
   const std::uint8_t flags = items.size() >= 3 ? items[2] : 0;

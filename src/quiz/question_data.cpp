@@ -27,6 +27,7 @@ constexpr std::array<StoredQuestion, 10> questions{{
     {"10. In which year did people first land on the Moon?", "[A] 1969 [B] 1959 [C] 1979", "A"},
 }};
 
+// A line key, least significant byte first.
 void appendKey(std::vector<std::uint8_t>& bytes, std::uint16_t key) {
   bytes.push_back(static_cast<std::uint8_t>(key & 0xFF));
   bytes.push_back(static_cast<std::uint8_t>(key >> 8));
@@ -38,6 +39,8 @@ std::span<const StoredQuestion> storedQuestions() {
   return questions;
 }
 
+// The lines get the keys 48, 49, ... in order; the end entry's key is 65535
+// and its text the single byte 1, which the reader takes as the end of data.
 std::vector<std::uint8_t> buildQuestionDataFromLines(std::span<const std::string> lines) {
   std::vector<std::uint8_t> bytes;
   std::uint16_t key = 48;
@@ -61,11 +64,21 @@ std::vector<std::uint8_t> buildQuestionData(std::span<const StoredQuestion> stor
   return buildQuestionDataFromLines(lines);
 }
 
+// Laid out once, on first use, from the ten questions above.
 std::span<const std::uint8_t> storedQuestionData() {
   static const std::vector<std::uint8_t> table = buildQuestionData(questions);
   return table;
 }
 
+// The question-table reader: the stored data's source of readNextItem. From
+// the read position it skips the blanks before the next item; finding the end
+// entry's text there (or the end of the table) is error 4, "Out of DATA", and
+// leaves the position where it was. Otherwise scanItem cuts the item by the
+// same rules as a typed line, a line's 0 byte ending it like the end of a
+// line. After a comma the next item of the same line follows; at the end of
+// a line the reader steps over the 0 byte and the next line's key, onto that
+// line's text; any other separator (junk after a closing quote) is error 2,
+// "Syntax error".
 std::string readStoredItem(QuestionReader& reader, const console::Console& console) {
   const std::string_view table(reinterpret_cast<const char*>(reader.table.data()),
                                reader.table.size());
