@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/quiz_script.h"
 
 namespace {
 
@@ -43,42 +46,26 @@ std::string pad(const std::string& text, std::size_t width) {
   return padded;
 }
 
-const char* const questions[][2] = {
-    {"1. Which planet of the solar system is known as the Red Planet?",
-     "[A] Venus [B] Jupiter [C] Mars"},
-    {"2. What is the chemical symbol of gold?", "[A] Ag [B] Au [C] Gd"},
-    {"3. Which is the largest ocean on Earth?",
-     "[A] Atlantic Ocean [B] Indian Ocean [C] Pacific Ocean"},
-    {"4. Who wrote the play Romeo and Juliet?",
-     "[A] William Shakespeare [B] Charles Dickens [C] Jane Austen"},
-    {"5. At what temperature in degrees Celsius does water boil at sea level?",
-     "[A] 100 [B] 90 [C] 120"},
-    {"6. Which is the smallest prime number?", "[A] 0 [B] 2 [C] 1"},
-    {"7. What is the capital city of Australia?", "[A] Sydney [B] Melbourne [C] Canberra"},
-    {"8. How many sides does a hexagon have?", "[A] Five [B] Six [C] Eight"},
-    {"9. Which gas do green plants take in from the air for photosynthesis?",
-     "[A] Oxygen [B] Nitrogen [C] Carbon dioxide"},
-    {"10. In which year did people first land on the Moon?", "[A] 1969 [B] 1959 [C] 1979"},
-};
-
 // The whole expected output for these replies (each as typed, one per turn),
 // the final line, and the score.
-std::string expectedRun(const std::string (&replies)[10], const std::string& last, int score) {
-  std::string out = "Mirvaket Quiz\r\n";
-  for (int i = 0; i < 10; ++i) {
-    out += "\r\n" + pad(questions[i][0], 90) + "\r\n" + pad(questions[i][1], 60) + "\r\n";
+std::string expectedRun(const std::vector<std::string>& replies, const std::string& last,
+                        int score) {
+  std::string out = std::string(script::title) + "\r\n";
+  for (std::size_t i = 0; i < 10; ++i) {
+    out += "\r\n" + pad(script::questions[i].text, 90) + "\r\n" +
+           pad(script::questions[i].choices, 60) + "\r\n";
     out += "? " + replies[i] + "\r\n";
   }
   out += "Score:  " + std::to_string(score) + " /10\r\n";
-  out += "Thank you for playing our little game! :)\r\n\r\nCode: kavro\r\n";
+  out += std::string(script::thanks) + "\r\n\r\n" + script::credit + "\r\n";
   out += "? " + last + "\r\n";
   return out;
 }
 
-const std::string perfect[10] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
-const std::string allWrong[10] = {"a", "a", "a", "b", "b", "a", "a", "a", "a", "b"};
+const std::vector<std::string>& perfect = script::rightAnswers;
+const std::vector<std::string> allWrong = {"a", "a", "a", "b", "b", "a", "a", "a", "a", "b"};
 
-std::string joined(const std::string (&replies)[10], const std::string& end) {
+std::string joined(const std::vector<std::string>& replies, const std::string& end) {
   std::string input;
   for (const std::string& r : replies) input += r + end;
   return input;
@@ -117,8 +104,8 @@ TEST(Redirected, RunWithRedo) {
 
 TEST(Redirected, InputEndingEarlyReportsInputPastEndOfFile) {
   ProgramRun run = runProgram("C\nB");
-  const std::string tail = "? C\r\n" + std::string("\r\n") + pad(questions[1][0], 90) + "\r\n" +
-                           pad(questions[1][1], 60) +
+  const std::string tail = "? C\r\n" + std::string("\r\n") + pad(script::questions[1].text, 90) +
+                           "\r\n" + pad(script::questions[1].choices, 60) +
                            "\r\n? \r\nInput past end of file in module MV_QUIZ  at address ";
   EXPECT_EQ(run.status, 0);
   ASSERT_NE(run.output.find(tail), std::string::npos) << run.output;
@@ -138,7 +125,7 @@ TEST(Redirected, ByteThreeBreaksOff) {
   // The typed line reaches the file only when it is finished: "ab" never does.
   ProgramRun run = runProgram("C\nab\x03zz\n");
   EXPECT_EQ(run.status, 0);
-  const std::string tail = pad(questions[1][1], 60) + "\r\n? *Break*";
+  const std::string tail = pad(script::questions[1].choices, 60) + "\r\n? *Break*";
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
 }

@@ -8,6 +8,7 @@
 #include "frame/frame.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
+#include "support/quiz_script.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ using platform::CellPlace;
 using platform::charKey;
 using platform::sim::SimPc;
 
-const char* const rightAnswers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+using script::rightAnswers;
 
 void typeReplies(SimPc& pc, int count) {
-  for (int i = 0; i < count; ++i) pc.typeText(std::string(rightAnswers[i]) + "\r");
+  for (int i = 0; i < count; ++i) pc.typeText(rightAnswers[static_cast<std::size_t>(i)] + "\r");
 }
 
 // The stored table less its last item.
@@ -212,7 +213,7 @@ TEST(Reports, SameFailureSamePlaceAndInputsHaveTheirOwnPlaces) {
     return pc.output().substr(pc.output().rfind("\r\n", pc.output().size() - 3) + 2);
   };
   std::string all;
-  for (const char* r : rightAnswers) all += std::string(r) + "\r";
+  for (const std::string& r : rightAnswers) all += r + "\r";
   EXPECT_EQ(reportOf(""), reportOf("C\rB\r"));  // any turn's reply: one place
   EXPECT_EQ(reportOf(""), "Input past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n");
   EXPECT_EQ(reportOf(all), "Input past end of file in module MV_QUIZ  at address 0F3D:0131\r\n");

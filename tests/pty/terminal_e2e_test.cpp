@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pty/pty_harness.h"
+#include "support/quiz_script.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ using pty_test::TerminalOptions;
 constexpr const char* binary = MVQ_BINARY;
 
 // The rows of the first screen, as the quiz draws them.
-const char* const firstQuestion = "1. Which planet of the solar system is known as the Red Planet?";
-const char* const firstChoices = "[A] Venus [B] Jupiter [C] Mars";
-const std::string answers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+const char* const firstQuestion = script::questions[0].text;
+const char* const firstChoices = script::questions[0].choices;
+const std::vector<std::string>& answers = script::rightAnswers;
 
 constexpr int underlineShape = 2;  // VTERM_PROP_CURSORSHAPE_UNDERLINE
 constexpr int blockShape = 1;

@@ -9,13 +9,13 @@
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
 #include "quiz/text.h"
+#include "support/quiz_script.h"
 
 namespace {
 
 TEST(StoredQuestions, TenWellFormedQuestionsWithTheFixedAnswers) {
   const auto questions = quiz::storedQuestions();
   ASSERT_EQ(questions.size(), 10u);
-  const std::string answers = "CBCAABCBCA";
   for (std::size_t i = 0; i < questions.size(); ++i) {
     const auto& q = questions[i];
     const std::string number = std::to_string(i + 1) + ". ";
@@ -28,7 +28,7 @@ TEST(StoredQuestions, TenWellFormedQuestionsWithTheFixedAnswers) {
     const auto c = q.choicesText.find("[C] ");
     EXPECT_EQ(a, 0u) << i;
     EXPECT_TRUE(a < b && b < c && c != std::string_view::npos) << i;
-    EXPECT_EQ(q.answerLetter, answers.substr(i, 1)) << i;
+    EXPECT_EQ(q.answerLetter, script::questions[i].answer) << i;
     for (std::string_view text : {q.questionText, q.choicesText}) {
       EXPECT_EQ(text.find('"'), std::string_view::npos);
       EXPECT_NE(text.back(), ' ');

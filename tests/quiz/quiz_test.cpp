@@ -7,12 +7,13 @@
 #include "frame/frame.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
+#include "support/quiz_script.h"
 
 namespace {
 
 using platform::sim::SimPc;
 
-const std::string rightAnswers[] = {"C", "B", "C", "A", "A", "B", "C", "B", "C", "A"};
+using script::rightAnswers;
 
 std::string pad(std::string_view text, std::size_t width) {
   std::string padded(text);
