@@ -153,19 +153,12 @@ std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view c
 
 std::optional<Key> keyFromCharacter(char32_t c) {
   const int code = cp437FromUnicode(c);
-  // The glyphs of the control codes (a typed heart is code 3, the break
-  // key's code) enter nothing, as on the terminal.
-  if (code < 32) return std::nullopt;
+  if (code < 0) return std::nullopt;
+  // A glyph beyond ASCII stands for itself, not for the key that gives its
+  // code (a typed heart is code 3, which Ctrl+C gives): what it enters is
+  // the line editor's decision.
+  if (c >= 128) return textCharKey(static_cast<std::uint8_t>(code));
   return charKey(static_cast<std::uint8_t>(code));
-}
-
-int packKey(const Key& key) {
-  return static_cast<int>(key.name) | (key.code << 8) | (key.mods << 16);
-}
-
-Key unpackKey(int packed) {
-  return Key{static_cast<KeyName>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
-             static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
 }
 
 }  // namespace platform::web

@@ -32,13 +32,8 @@ inline constexpr unsigned meta = 16;
 std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view code,
                                         unsigned modifiers);
 
-// The key of a character typed as text, or none when code page 437 has no
-// such character.
+// The key of a character typed as text (marked as text beyond ASCII), or
+// none when code page 437 has no such character.
 std::optional<Key> keyFromCharacter(char32_t c);
-
-// A key as one number for the page's key queue (name, code and modifiers in
-// bits 0-7, 8-15 and 16-23), and back. No key is -1.
-int packKey(const Key& key);
-Key unpackKey(int packed);
 
 }  // namespace platform::web

@@ -42,8 +42,8 @@ const EventCase eventCases[] = {
     {"a", "KeyA", 0, charKey('a')},
     {"A", "KeyA", shift, charKey('A')},
     {" ", "Space", 0, charKey(' ')},
-    {"é", "Digit2", 0, charKey(130)},  // a French layout's key
-    {"ß", "Minus", 0, charKey(225)},   // a German layout's key
+    {"é", "Digit2", 0, textCharKey(130)},  // a French layout's key
+    {"ß", "Minus", 0, textCharKey(225)},   // a German layout's key
     {"€", "KeyE", altGraph, std::nullopt},
     // Ctrl with a letter: the letter of the layout, or of the key's place
     // when the layout's letter is not Latin.
@@ -85,30 +85,23 @@ TEST(KeyFromKeyboardEvent, GivesThePcKeyOfEachEvent) {
 }
 
 // What the text field receives: composed characters and pasted text.
-TEST(KeyFromCharacter, EntersTheCodePage437CodeOrNothing) {
+TEST(KeyFromCharacter, GivesTheCodePage437CodeMarkedAsTextOrNothing) {
+  // clang-format off
   const std::pair<char32_t, std::optional<Key>> cases[] = {
-      {U'A', charKey('A')},      {U'\u00E9', charKey(130)},  // é
-      {U'\u00A0', charKey(255)},                             // no-break space
-      {U'\u2302', charKey(127)},                             // ⌂
-      {U'\u2554', charKey(201)},                             // ╔
-      {U'\u03B2', charKey(225)},                             // β, drawn as the sharp s
-      {U'\u20AC', std::nullopt},                             // € is no character of the page
-      {U'\u2665', std::nullopt},                             // ♥ is code 3, the break key's code
+      {U'A', charKey('A')},
+      {U'\u00E9', textCharKey(130)},  // é
+      {U'\u00A0', textCharKey(255)},  // no-break space
+      {U'\u2302', textCharKey(127)},  // ⌂
+      {U'\u2554', textCharKey(201)},  // ╔
+      {U'\u03B2', textCharKey(225)},  // β, drawn as the sharp s
+      {U'\u2665', textCharKey(3)},    // ♥: the glyph of code 3, not Ctrl+C
+      {U'\u20AC', std::nullopt},      // € is no character of the page
       {U'\n', std::nullopt},
   };
+  // clang-format on
   for (const auto& [c, expected] : cases) {
     EXPECT_EQ(keyFromCharacter(c), expected) << "U+" << std::hex << static_cast<unsigned>(c);
   }
-}
-
-TEST(PackKey, EveryKeyComesBackUnchangedAndNoneIsNegative) {
-  for (const EventCase& c : eventCases) {
-    if (!c.expected) continue;
-    EXPECT_GE(packKey(*c.expected), 0);
-    EXPECT_EQ(unpackKey(packKey(*c.expected)), *c.expected) << c.key;
-  }
-  const Key widest{KeyName::endOfInput, 255, mod::shift | mod::ctrl | mod::alt};
-  EXPECT_EQ(unpackKey(packKey(widest)), widest);
 }
 
 }  // namespace

@@ -264,13 +264,13 @@ var mvqPage = (function () {
   // the page the keys that the browser keeps otherwise (Ctrl+N, Ctrl+T,
   // Ctrl+W, Ctrl+Tab, Alt+F4, Esc).
   fullScreen.addEventListener('click', async () => {
-    if (document.fullscreenElement) {
-      await document.exitFullscreen();
-      return;
-    }
     try {
-      await document.documentElement.requestFullscreen();
-      if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+      } else {
+        await document.documentElement.requestFullscreen();
+        if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+      }
     } catch (e) {
       // Full screen refused: the page stays as it is.
     }

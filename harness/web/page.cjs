@@ -1,0 +1,161 @@
+// Drives the quiz's page in a headless Chromium (Debian's, through
+// puppeteer-core): serves the static folder on the loopback interface or
+// opens the single file from disk, types real key events and reads the grid
+// back as the user sees it (the text of each row, the cursor's place and
+// shape). The browser tests and the benchmark share it.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const site = process.env.MVQ_SITE;
+const singlePage = process.env.MVQ_SINGLE_PAGE;
+
+// A fresh profile for every launch, removed with the browser.
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'mvq-chromium-'));
+  const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run'];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.MVQ_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// A plain static server of `folder` on 127.0.0.1, as any static server
+// would serve the page: no special headers.
+function serveFolder(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    });
+  });
+}
+
+// What the user sees: every row's text (trailing blanks left out), the
+// cursor, the bells sounded and whether the run has ended.
+async function look(page) {
+  return page.evaluate(() => {
+    const rows = Array.from(document.querySelectorAll('#screen > div:not(#cursor)'),
+      (row) => row.textContent.replace(/ +$/, ''));
+    const cursor = document.getElementById('cursor');
+    const ended = document.getElementById('ended');
+    return {
+      rows,
+      cursor: {
+        row: Number(cursor.dataset.row),
+        column: Number(cursor.dataset.column),
+        visible: !cursor.hidden,
+        shape: cursor.className === 'insert' ? 'block' : 'underline',
+      },
+      bells: Number(document.getElementById('screen').dataset.bells || 0),
+      ended: ended.hidden ? null : ended.textContent.replace(/\s+/g, ' ').trim(),
+    };
+  });
+}
+
+function describe(view) {
+  const rows = view.rows.map((text, i) => `${String(i + 1).padStart(2)}|${text}`).join('\n');
+  const c = view.cursor;
+  return `${rows}\ncursor ${c.row},${c.column} ${c.shape}${c.visible ? '' : ' hidden'}, bells ${view.bells}` +
+    (view.ended ? `, ended: ${view.ended}` : '');
+}
+
+// Waits until `wanted(view)` holds; fails with the last screen after
+// `timeoutMs`.
+async function waitFor(page, wanted, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let view;
+  for (;;) {
+    view = await look(page);
+    if (wanted(view)) return view;
+    if (Date.now() > deadline) throw new Error(`waited for ${what}; the page shows:\n${describe(view)}`);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+}
+
+// The prompt of a reply awaited: the cursor shown right after "? ".
+function waitForPrompt(page, row) {
+  return waitFor(page, (v) => v.cursor.visible && v.cursor.row === row && v.cursor.column === 3 &&
+    v.rows[row - 1] === '?', `the prompt on row ${row}`);
+}
+
+// Opens the quiz: 'served' is the static folder behind a local server,
+// 'file' the single file from disk. Errors of the page's script fail the
+// test that reads `page.errors`.
+async function openQuiz(browser, variant, server) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  await page.setViewport({ width: 1024, height: 800 });
+  const url = variant === 'file' ? `file://${path.resolve(singlePage)}` : `${server.url}index.html`;
+  await page.goto(url);
+  await waitForPrompt(page, 6);
+  return page;
+}
+
+// The keys of a step: "{Name}" or "{Mod+Mod+Name}" is a named key, any other
+// character is typed as itself.
+const keyNames = {
+  Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown', Ins: 'Insert',
+  Del: 'Delete', Esc: 'Escape', PgUp: 'PageUp', PgDn: 'PageDown', Break: 'Cancel',
+};
+const modifierNames = { Ctrl: 'Control', Shift: 'Shift', Alt: 'Alt' };
+
+async function typeKeys(page, keys) {
+  for (let i = 0; i < keys.length; i++) {
+    if (keys[i] !== '{') {
+      await page.keyboard.press(keys[i]);
+      continue;
+    }
+    const close = keys.indexOf('}', i);
+    const parts = keys.slice(i + 1, close).split('+');
+    const name = parts.pop();
+    const modifiers = parts.map((m) => modifierNames[m]);
+    for (const m of modifiers) await page.keyboard.down(m);
+    await page.keyboard.press(keyNames[name] || (name.length === 1 ? name.toLowerCase() : name));
+    for (const m of modifiers.reverse()) await page.keyboard.up(m);
+    i = close;
+  }
+}
+
+module.exports = { launchBrowser, serveFolder, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys, site };
