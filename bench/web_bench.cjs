@@ -1,0 +1,128 @@
+// The figures of the browser build, in a headless Chromium:
+//   - the page's size: the .js and the .wasm gzipped (target: at most 64 KB);
+//   - the time from the page's load (the navigation's start) to the first
+//     screen, the prompt's cursor shown (target: under 150 ms), from a
+//     static server and from disk;
+//   - the time from a key event to its drawn echo (the grid's text changed
+//     and laid out), median and 99th percentile over a few hundred keys
+//     (target: median under 1 ms).
+// Usage: NODE_PATH=build/web/npm/node_modules node bench/web_bench.cjs build/web
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const build = path.resolve(process.argv[2] || 'build/web');
+process.env.MVQ_SITE = path.join(build, 'site');
+process.env.MVQ_SINGLE_PAGE = path.join(build, 'mirvaket-quiz.html');
+const h = require('../harness/web/page.cjs');
+
+const loads = 30;
+const keys = 300;
+
+function gzipped(file) {
+  return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+function figures(samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return { median: percentile(sorted, 0.5), p99: percentile(sorted, 0.99), max: sorted[sorted.length - 1] };
+}
+
+const ms = (x) => `${x.toFixed(x < 10 ? 2 : 1)} ms`;
+
+// Notes in the page, before its own script runs: when the prompt's cursor
+// first shows, and, for each key, when its event was made and when the grid
+// next changed, with the layout brought up to date.
+function installProbes() {
+  window.mvqProbe = { firstScreen: null, keyAt: null, echoes: [] };
+  window.addEventListener('keydown', (e) => {
+    window.mvqProbe.keyAt = e.timeStamp;
+  }, true);
+  const observer = new MutationObserver(() => {
+    const screen = document.getElementById('screen');
+    const cursor = document.getElementById('cursor');
+    if (!screen || !cursor) return;
+    screen.getBoundingClientRect();
+    const now = performance.now();
+    const probe = window.mvqProbe;
+    if (probe.firstScreen === null && !cursor.hidden) probe.firstScreen = now;
+    if (probe.keyAt !== null) {
+      probe.echoes.push(now - probe.keyAt);
+      probe.keyAt = null;
+    }
+  });
+  observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+}
+
+async function firstScreens(browser, server, variant) {
+  const samples = [];
+  for (let i = 0; i < loads; i++) {
+    const page = await browser.newPage();
+    await page.setCacheEnabled(false);
+    await page.evaluateOnNewDocument(installProbes);
+    const url = variant === 'file' ? `file://${process.env.MVQ_SINGLE_PAGE}` : `${server.url}index.html`;
+    await page.goto(url);
+    await page.waitForFunction(() => window.mvqProbe.firstScreen !== null, { timeout: 10000 });
+    samples.push(await page.evaluate(() => window.mvqProbe.firstScreen));
+    await page.close();
+  }
+  return figures(samples);
+}
+
+// Keys typed one at a time, each waited for: a line of 100 characters, then
+// Esc empties it (Esc's own echo is not counted) and the next line begins.
+async function echoes(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(installProbes);
+  await page.goto(`${server.url}index.html`);
+  await h.waitForPrompt(page, 6);
+  const samples = [];
+  while (samples.length < keys) {
+    for (let i = 0; i < 100 && samples.length < keys; i++) {
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.mvqProbe.echoes.length > 0, { polling: 'mutation' });
+      samples.push(await page.evaluate(() => window.mvqProbe.echoes.shift()));
+    }
+    await page.keyboard.press('Escape');
+    await h.waitForPrompt(page, 6);
+    await page.evaluate(() => {
+      window.mvqProbe.echoes.length = 0;
+    });
+  }
+  await page.close();
+  return figures(samples);
+}
+
+(async () => {
+  const site = process.env.MVQ_SITE;
+  const js = gzipped(path.join(site, 'mirvaket-quiz.js'));
+  const wasm = gzipped(path.join(site, 'mirvaket-quiz.wasm'));
+  const single = gzipped(process.env.MVQ_SINGLE_PAGE);
+  console.log(`page size, gzipped: ${((js + wasm) / 1024).toFixed(1)} KB (js ${(js / 1024).toFixed(1)} KB + ` +
+    `wasm ${(wasm / 1024).toFixed(1)} KB; target at most 64 KB); the single file ${(single / 1024).toFixed(1)} KB`);
+
+  const browser = await h.launchBrowser();
+  const server = await h.serveFolder(site);
+  try {
+    for (const variant of ['served', 'file']) {
+      const f = await firstScreens(browser, server, variant);
+      console.log(`load to first screen, ${variant === 'file' ? 'single file from disk' : 'static server'}: ` +
+        `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms)`);
+    }
+    const e = await echoes(browser, server);
+    console.log(`key event to drawn echo: median ${ms(e.median)}, p99 ${ms(e.p99)}, max ${ms(e.max)} ` +
+      `over ${keys} keys (target: median under 1 ms)`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
