@@ -5,7 +5,10 @@
 //     static server and from disk;
 //   - the time from a key event to its drawn echo (the grid's text changed
 //     and laid out), median and 99th percentile over a few hundred keys
-//     (target: median under 1 ms).
+//     (target: median under 1 ms), beside a page without the program whose
+//     own keydown handler writes the key into a row: the browser's share.
+// The browser's clock for a page that is not cross-origin isolated has a
+// resolution of 0.1 ms.
 // Usage: NODE_PATH=build/web/npm/node_modules node bench/web_bench.cjs build/web
 'use strict';
 
@@ -75,13 +78,30 @@ async function firstScreens(browser, server, variant) {
   return figures(samples);
 }
 
+// The anchor: a row and a cursor like the quiz's, and a keydown handler that
+// writes the key into the row.
+const bareEcho = `<!doctype html><meta charset="utf-8"><div id="screen"><div></div>
+<div id="cursor"></div></div><textarea id="keys"></textarea><script>
+const row = document.querySelector('#screen > div');
+const keys = document.getElementById('keys');
+keys.focus();
+keys.addEventListener('keydown', (e) => {
+  e.preventDefault();
+  row.textContent = e.key === 'Escape' ? '' : row.textContent + e.key;
+});
+</script>`;
+
 // Keys typed one at a time, each waited for: a line of 100 characters, then
 // Esc empties it (Esc's own echo is not counted) and the next line begins.
-async function echoes(browser, server) {
+async function echoes(browser, server, bare = false) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(installProbes);
-  await page.goto(`${server.url}index.html`);
-  await h.waitForPrompt(page, 6);
+  if (bare) {
+    await page.goto(`data:text/html,${encodeURIComponent(bareEcho)}`);
+  } else {
+    await page.goto(`${server.url}index.html`);
+    await h.waitForPrompt(page, 6);
+  }
   const samples = [];
   while (samples.length < keys) {
     for (let i = 0; i < 100 && samples.length < keys; i++) {
@@ -90,7 +110,7 @@ async function echoes(browser, server) {
       samples.push(await page.evaluate(() => window.mvqProbe.echoes.shift()));
     }
     await page.keyboard.press('Escape');
-    await h.waitForPrompt(page, 6);
+    if (!bare) await h.waitForPrompt(page, 6);
     await page.evaluate(() => {
       window.mvqProbe.echoes.length = 0;
     });
@@ -116,8 +136,10 @@ async function echoes(browser, server) {
         `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms)`);
     }
     const e = await echoes(browser, server);
+    const a = await echoes(browser, server, true);
     console.log(`key event to drawn echo: median ${ms(e.median)}, p99 ${ms(e.p99)}, max ${ms(e.max)} ` +
-      `over ${keys} keys (target: median under 1 ms)`);
+      `over ${keys} keys (target: median under 1 ms); a page's own keydown handler writing the key: ` +
+      `median ${ms(a.median)}, p99 ${ms(a.p99)}, max ${ms(a.max)}`);
   } finally {
     await browser.close();
     server.close();
