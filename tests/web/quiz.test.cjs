@@ -204,8 +204,10 @@ test('a line holds 255 characters: the 256th and Right at its end sound the bell
   await finish(page);
 });
 
-for (const breakKey of ['{Ctrl+C}', '{Ctrl+Break}']) {
-  test(`${breakKey.slice(1, -1)}: "*Break*", the exit prompt (a key in its pause discarded), the end and a new run`, async () => {
+// The new run by the button, with the mouse or with Enter (the button has the
+// focus once the run has ended).
+for (const [breakKey, newRun] of [['{Ctrl+C}', 'click'], ['{Ctrl+Break}', 'Enter']]) {
+  test(`${breakKey.slice(1, -1)}: "*Break*", the exit prompt (a key in its pause discarded), the end and a new run (${newRun})`, async () => {
     const page = await quiz();
     await h.typeKeys(page, 'abc');
     await h.waitFor(page, (v) => v.cursor.column === 6, 'abc');
@@ -224,7 +226,11 @@ for (const breakKey of ['{Ctrl+C}', '{Ctrl+Break}']) {
     assert.equal(view.rows[6], 'Hit any key to return to system');
     assert.equal(view.cursor.visible, false);
     // A new run starts on a blank screen.
-    await page.click('#new-run');
+    if (newRun === 'click') {
+      await page.click('#new-run');
+    } else {
+      await page.keyboard.press('Enter');
+    }
     view = await h.waitForPrompt(page, 6);
     assert.deepEqual(view.rows.slice(0, 8), ['Mirvaket Quiz', '', firstQuestion, '', firstChoices, '?', '', '']);
     assert.equal(view.ended, null);
@@ -332,6 +338,25 @@ test('characters through the text field, and every glyph in its cell', async () 
   for (const g of '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀') {
     assert.ok(drawn.has(g), `${g} is left to the font`);
   }
+  await finish(page);
+});
+
+// A drag with the mouse selects the grid's text to copy; a click gives the
+// keyboard back to the quiz.
+test('the grid\'s text selected with the mouse, then a click and typing', async () => {
+  const page = await quiz();
+  const box = await page.evaluate(() => {
+    const r = document.querySelectorAll('#screen > div:not(#cursor)')[2].getBoundingClientRect();
+    return { x: r.left, y: r.top + r.height / 2, cell: r.width / 80 };
+  });
+  await page.mouse.move(box.x + 1, box.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 20 * box.cell - 1, box.y, { steps: 5 });
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), firstQuestion.slice(0, 20));
+  await page.mouse.click(box.x + 40 * box.cell, box.y + 200);
+  await h.typeKeys(page, 'B');
+  await h.waitFor(page, (v) => v.rows[5] === '? B' && v.cursor.column === 4, 'B typed after the click');
   await finish(page);
 });
 

@@ -2,7 +2,6 @@
 // memory, the keyboard, the bell, and the start and the end of a run. It is
 // the script's first part (emscripten's pre-js); the program calls mvqPage.
 
-// eslint-disable-next-line no-unused-vars
 var mvqPage = (function () {
   'use strict';
 
@@ -216,7 +215,11 @@ var mvqPage = (function () {
       (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) | (e.metaKey ? 16 : 0);
   }
 
-  field.addEventListener('keydown', (e) => {
+  // The keys go to the quiz wherever the focus is, but for the page's
+  // buttons, and only while a run goes on.
+  let running = false;
+  document.addEventListener('keydown', (e) => {
+    if (!running || e.target instanceof HTMLButtonElement) return;
     if (e.isComposing || e.metaKey) return;
     if (e.key === 'Dead') afterDeadKey = true;
     if (notKeys.has(e.key)) return;
@@ -242,16 +245,18 @@ var mvqPage = (function () {
   });
   field.addEventListener('compositionend', takeText);
 
-  // The keyboard is the text field: a click anywhere on the page gives it
-  // back its focus.
+  // The text field has the focus, for the characters it composes: a click
+  // gives it back, unless it selected text to copy.
   function focusKeys() {
     if (document.activeElement !== field) field.focus({ preventScroll: true });
   }
-  screen.addEventListener('mousedown', (e) => {
-    e.preventDefault();
-    focusKeys();
+  document.addEventListener('mouseup', (e) => {
+    const selection = window.getSelection();
+    if (running && !(e.target instanceof HTMLButtonElement) && (!selection || selection.isCollapsed)) focusKeys();
   });
-  window.addEventListener('focus', focusKeys);
+  window.addEventListener('focus', () => {
+    if (running) focusKeys();
+  });
 
   // Ctrl+T opens a tab in a browser that does not lock the keyboard; the
   // button gives the same key.
@@ -284,15 +289,21 @@ var mvqPage = (function () {
 
   // --- A run ----------------------------------------------------------------
 
+  function showEnd(text) {
+    running = false;
+    endStatus.textContent = text;
+    ended.hidden = false;
+    newRun.focus();
+  }
+
   function startRun() {
     ended.hidden = true;
     events.length = 0;
+    running = true;
     focusKeys();
-    Module.ccall('mvqRun', 'number', [], [], { async: true }).then((status) => {
-      endStatus.textContent = String(status);
-      ended.hidden = false;
-      newRun.focus();
-    });
+    Module.ccall('mvqRun', 'number', [], [], { async: true }).then(
+      (status) => showEnd(`exit status ${status}`),
+      (error) => showEnd(`stopped by a fault of the page: ${error}`));
   }
   newRun.addEventListener('click', startRun);
   Module.onRuntimeInitialized = startRun;
