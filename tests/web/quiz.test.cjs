@@ -63,7 +63,7 @@ function near(actual, expected, what) {
 }
 
 for (const variant of ['served', 'file']) {
-  test(`first screen (${variant === 'file' ? 'the single file from disk' : 'index.html from a static server'})`, async () => {
+  test(`first screen and the cursor's shapes (${variant === 'file' ? 'the single file from disk' : 'index.html from a static server'})`, async () => {
     const page = await quiz(variant);
     const view = await h.look(page);
     assert.equal(view.rows.length, 25);
@@ -87,6 +87,14 @@ for (const variant of ['served', 'file']) {
     assert.equal(look.background, 'rgb(0, 0, 0)');
     assert.equal(look.text[0], 'Mirvaket Quiz');
     assert.equal(look.text[2], firstQuestion);
+    // Insert mode: the lower half of the cell.
+    await h.typeKeys(page, '{Ins}');
+    await h.waitFor(page, (v) => v.cursor.shape === 'block', 'the insert cursor');
+    const b = await cursorGeometry(page);
+    near(b.left, 3, 'block column');
+    near(b.top, 1 / 2, 'block top');
+    near(b.height, 1 / 2, 'block height');
+    assert.ok(b.blinks, 'the block blinks');
     await finish(page);
   });
 }
