@@ -84,7 +84,8 @@ TEST(KeyFromKeyboardEvent, GivesThePcKeyOfEachEvent) {
   }
 }
 
-// What the text field receives: composed characters and pasted text.
+// What the text field receives: characters composed with a dead key or an
+// input method.
 TEST(KeyFromCharacter, GivesTheCodePage437CodeMarkedAsTextOrNothing) {
   // clang-format off
   const std::pair<char32_t, std::optional<Key>> cases[] = {

@@ -233,8 +233,9 @@ var mvqPage = (function () {
     queue({ key: e.key, code: e.code, mods: modifiers(e) });
   });
 
-  // Characters composed with a dead key or an input method, and pasted text,
-  // arrive in the text field; each is entered as its code page 437 code.
+  // Characters composed with a dead key or an input method arrive in the
+  // text field, as does any text the browser inserts there; each character
+  // is entered as its code page 437 code.
   function takeText() {
     const text = field.value;
     field.value = '';
