@@ -1,0 +1,22 @@
+#!/bin/sh
+# What runs in the terminal under test: notes its device, then runs the quiz
+# twice, each time when Enter is pressed, and notes the terminal's mode
+# (stty -g) before and after each run and the run's exit status. The runner
+# reads the notes from DIR.
+#   session.sh DIR QUIZ
+dir=$1
+quiz=$2
+# The cursor's colour, for a terminal that takes it only by OSC 12.
+[ -n "${MVQ_CURSOR_COLOUR:-}" ] && printf '\033]12;%s\007' "$MVQ_CURSOR_COLOUR"
+tty >"$dir/tty"
+printf 'mvq: ready\n'
+for run in 1 2; do
+  read -r _
+  stty -g >"$dir/stty.before.$run"
+  "$quiz"
+  status=$?
+  stty -g >"$dir/stty.$run"
+  echo "$status" >"$dir/status.$run"
+  printf 'mvq: ended %s\n' "$run"
+done
+read -r _

@@ -1,0 +1,547 @@
+"""One adapter per terminal emulator: how to start it on its own X display
+with the session (session.sh) inside, how to read its screen back, and what
+a user of it types for a key where that differs. Keys always go in as X key
+events into the terminal's window, so that the terminal's own encoding of
+each key reaches the quiz; the cursor is read from a picture of the window,
+where it has a colour of its own."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+
+from scenario import COLUMNS, ROWS
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION = os.path.join(HERE, "session.sh")
+CURSOR_COLOUR = "#c81e5a"
+CURSOR_RGB = (0xC8, 0x1E, 0x5A)
+
+
+class Unavailable(Exception):
+    """The terminal cannot run on this machine; the text says why."""
+
+
+def padded(rows):
+    rows = [r.rstrip() for r in rows[:ROWS]]
+    return rows + [""] * (ROWS - len(rows))
+
+
+class Terminal:
+    name = ""
+    package = ""  # the Debian package
+    # Where the cell grid starts in the window, in pixels.
+    border = (0, 0)
+    # Keys that a user of this terminal types differently: README name ->
+    # X key names.
+    substitutes = {}
+    # The keys that this terminal cannot send, with what it sends instead
+    # (the label of a case's `instead`).
+    cannot_send = {}
+    # Whether the quiz's cursor shapes reach the screen.
+    shows_cursor_shape = True
+    # Whether a picture shows the cursor in every shape (else only the block
+    # is seen, and the cursor is not checked while the quiz runs).
+    cursor_in_every_shape = True
+    # Whether bells that arrive together, or soon after one another, are told
+    # as one.
+    bells_coalesce = False
+
+    def __init__(self, display, workdir, quiz):
+        self.display = display
+        self.workdir = workdir
+        self.quiz = quiz
+        self.process = None
+        self.window = None
+        self._log = None
+
+    # -- to be given by each terminal
+
+    def command(self):
+        raise NotImplementedError
+
+    def rows(self):
+        """The 25 rows of the screen, trailing blanks left out."""
+        raise NotImplementedError
+
+    def version(self):
+        return ""
+
+    def bells(self):
+        """The bells rung so far, or None where the terminal does not tell."""
+        return None
+
+    # -- shared
+
+    def environment(self):
+        env = self.display.env()
+        env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.workdir,
+                    "XDG_CONFIG_HOME": os.path.join(self.workdir, "config"),
+                    "XDG_RUNTIME_DIR": self.workdir})
+        for name in ("TERM", "COLUMNS", "LINES", "TMUX", "STY", "KITTY_WINDOW_ID",
+                     "VTE_VERSION", "TERM_PROGRAM"):
+            env.pop(name, None)
+        return env
+
+    def session(self):
+        return [SESSION, self.workdir, self.quiz]
+
+    def check_available(self):
+        binary = self.command()[0]
+        if shutil.which(binary) is None:
+            raise Unavailable("%s is not installed (Debian package %s)" % (binary, self.package))
+
+    def start(self):
+        self.check_available()
+        self._log = open(os.path.join(self.workdir, "terminal.log"), "wb")
+        self.process = subprocess.Popen(self.command(), env=self.environment(),
+                                        stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=self._log, cwd=self.workdir)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Unavailable("it ended at start with status %d: %s" % (
+                    self.process.returncode, self.log_tail()))
+            self.window = self.find_window()
+            if self.window:
+                self.display.focus(self.window)
+                return
+            time.sleep(0.1)
+        raise Unavailable("no window within 30 s: " + self.log_tail())
+
+    def find_window(self):
+        windows = self.display.windows_of(self.process.pid)
+        return windows[-1] if windows else None
+
+    def log_tail(self):
+        try:
+            with open(os.path.join(self.workdir, "terminal.log"), "rb") as log:
+                text = log.read().decode("utf-8", "replace").strip()
+        except OSError:
+            return ""
+        return " / ".join(text.splitlines()[-3:])[:300]
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self._log:
+            self._log.close()
+
+    def send(self, names):
+        self.display.keys(names)
+
+    def grid(self, picture):
+        """The cell grid: left, top, cell width and height in pixels."""
+        left, top = self.border
+        return (left, top, (picture.width - 2 * left) / COLUMNS,
+                (picture.height - 2 * top) / ROWS)
+
+    def cursor(self):
+        """The cursor as (row, column, shape) from a picture of the window,
+        or None when it is not shown (hidden, or blinking off)."""
+        picture = self.display.picture(self.window)
+        if picture is None:
+            return None
+        box = picture.box_of(*CURSOR_RGB)
+        if box is None:
+            return None
+        left, top, right, bottom = box
+        x0, y0, width, height = self.grid(picture)
+        column = int((left - x0 + 0.5) // width) + 1
+        row = int((top - y0 + 0.5) // height) + 1
+        return row, column, shape_of(box, width, height)
+
+    def tty_write(self, data):
+        """Writes to the terminal's own side of the pseudo-terminal, as the
+        program does: the way to ask terminals that read the screen back on
+        a control sequence. One write, which the pseudo-terminal keeps whole
+        between the quiz's own writes."""
+        with open(os.path.join(self.workdir, "tty")) as f:
+            path = f.read().strip()
+        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(fd, data)
+        finally:
+            os.close(fd)
+
+
+def shape_of(box, width, height):
+    """The cursor's shape from the box of its pixels in a cell of width x
+    height pixels."""
+    left, top, right, bottom = box
+    if bottom - top + 1 >= 0.6 * height:
+        return "block" if right - left + 1 >= 0.6 * width else "bar"
+    return "underline"
+
+
+def wait_for_file(path, timeout=3.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def version_of(command, pick=lambda text: text.strip().splitlines()[0]):
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=10)
+        return pick(done.stdout + done.stderr)
+    except (OSError, subprocess.TimeoutExpired, IndexError):
+        return ""
+
+
+class Xterm(Terminal):
+    """xterm with its default resources, but for a printer: its print()
+    action, bound to F35 (a key no keyboard has), sends the screen to a
+    printerCommand that appends it to a file, one page per print."""
+    name = "xterm"
+    package = "xterm"
+    border = (2, 2)
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.printed = os.path.join(self.workdir, "printed")
+        self._offset = 0
+
+    def resources(self):
+        return {
+            "printerCommand": "cat >> " + self.printed,
+            "printerFormFeed": "true",
+            "printerExtent": "true",
+            "printAttributes": "0",
+            "VT100.translations": "#override <Key>F35: print()",
+            "bellIsUrgent": "true",
+        }
+
+    def command(self):
+        args = ["xterm", "-geometry", "%dx%d" % (COLUMNS, ROWS), "-cr", CURSOR_COLOUR]
+        for name, value in self.resources().items():
+            args += ["-xrm", "XTerm*%s: %s" % (name, value)]
+        return args + ["-e"] + self.session()
+
+    def version(self):
+        return version_of(["xterm", "-version"])
+
+    def rows(self):
+        self.display.keys(["F35"])
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            try:
+                with open(self.printed, "rb") as f:
+                    f.seek(self._offset)
+                    data = f.read()
+            except FileNotFoundError:
+                data = b""
+            end = data.find(b"\f")
+            if end >= 0:
+                self._offset += end + 1
+                return padded(data[:end].decode("utf-8", "replace").split("\n"))
+            time.sleep(0.01)
+        raise RuntimeError("xterm printed no page in 3 s")
+
+    def bells(self):
+        # bellIsUrgent: a bell sets the urgency hint on the window (XUrgencyHint
+        # is bit 8 of WM_HINTS' flags); reading it clears nothing, so this
+        # only tells whether any bell rang.
+        return None
+
+
+class St(Terminal):
+    """st: its print-screen key (Shift+Print) writes the screen to the file
+    given with -o, one line a row, after what the program wrote."""
+    name = "st"
+    package = "stterm"
+    border = (2, 2)
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.printed = os.path.join(self.workdir, "printed")
+
+    def command(self):
+        return ["st", "-g", "%dx%d" % (COLUMNS, ROWS), "-o", self.printed, "-e"] + self.session()
+
+    def environment(self):
+        env = super().environment()
+        env["MVQ_CURSOR_COLOUR"] = CURSOR_COLOUR  # session.sh sets it by OSC 12
+        return env
+
+    def version(self):
+        return version_of(["st", "-v"])
+
+    def rows(self):
+        # The file also receives everything the quiz writes: the screen is
+        # the last 25 lines once the print has come, when no escape sequence
+        # or carriage return stands among them.
+        deadline = time.monotonic() + 3
+        data = b""
+        while time.monotonic() < deadline:
+            size = os.path.getsize(self.printed) if os.path.exists(self.printed) else 0
+            self.display.keys(["shift+Print"])
+            asked = time.monotonic()
+            while time.monotonic() < asked + 0.5:
+                time.sleep(0.01)
+                with open(self.printed, "rb") as f:
+                    data = f.read()
+                if len(data) < size + ROWS:
+                    continue
+                lines = data.split(b"\n")[-ROWS - 1:-1]
+                if data.endswith(b"\n") and not any(b"\x1b" in line or b"\r" in line
+                                                     for line in lines):
+                    return padded([line.decode("utf-8", "replace") for line in lines])
+            # What the quiz wrote came after the print, or the print is
+            # not there yet: ask again.
+        raise RuntimeError("st printed no screen in 3 s: the file ends in %r" % data[-200:])
+
+
+class Kitty(Terminal):
+    """kitty with software OpenGL, read back by its remote control over a
+    unix socket; its command_on_bell counts the bells."""
+    name = "kitty"
+    package = "kitty"
+    cannot_send = {}
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.socket = os.path.join(self.workdir, "kitty.socket")
+        self.bell_file = os.path.join(self.workdir, "bells")
+
+    def environment(self):
+        env = super().environment()
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        return env
+
+    def options(self):
+        return {
+            "allow_remote_control": "yes",
+            "cursor": CURSOR_COLOUR,
+            "cursor_stop_blinking_after": "0",
+            "initial_window_width": "%dc" % COLUMNS,
+            "initial_window_height": "%dc" % ROWS,
+            "remember_window_size": "no",
+            "window_padding_width": "0",
+            "placement_strategy": "top-left",
+            "enable_audio_bell": "no",
+            "visual_bell_duration": "0",
+            "command_on_bell": "sh -c 'echo >> %s'" % self.bell_file,
+            "update_check_interval": "0",
+        }
+
+    def command(self):
+        args = ["kitty", "--config", "NONE", "--listen-on", "unix:" + self.socket]
+        for name, value in self.options().items():
+            args += ["-o", "%s=%s" % (name, value)]
+        return args + self.session()
+
+    def version(self):
+        return version_of(["kitty", "--version"], lambda t: t.split(" created")[0])
+
+    def remote(self, *args):
+        done = subprocess.run(["kitty", "@", "--to", "unix:" + self.socket, *args],
+                              capture_output=True, text=True, timeout=10,
+                              env=self.environment())
+        if done.returncode != 0:
+            raise RuntimeError("kitty @ %s: %s" % (" ".join(args), done.stderr.strip()))
+        return done.stdout
+
+    def rows(self):
+        return padded(self.remote("get-text", "--extent", "screen").split("\n"))
+
+    def bells(self):
+        try:
+            with open(self.bell_file) as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
+
+
+class Vte(Terminal):
+    """VTE (the terminal of GNOME Terminal and others) in a small GTK host,
+    vte_host.py, read back through VTE's own API."""
+    name = "VTE"
+    package = "gir1.2-vte-2.91"
+    python = "/usr/bin/python3"  # Debian's, which has python3-gi
+    bells_coalesce = True
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+
+    def check_available(self):
+        probe = subprocess.run(
+            [self.python, "-c", "import gi; gi.require_version('Vte', '2.91'); "
+             "from gi.repository import Vte; print('%d.%d.%d' % (Vte.get_major_version(), "
+             "Vte.get_minor_version(), Vte.get_micro_version()))"],
+            capture_output=True, text=True, env=self.environment())
+        if probe.returncode != 0:
+            raise Unavailable("VTE's GObject bindings do not load: " +
+                              probe.stderr.strip().splitlines()[-1:][0]
+                              if probe.stderr.strip() else "no output")
+        self._version = probe.stdout.strip()
+
+    def version(self):
+        return getattr(self, "_version", "")
+
+    def command(self):
+        return [self.python, os.path.join(HERE, "vte_host.py"), "--"] + self.session()
+
+    def start(self):
+        self.check_available()
+        self._log = open(os.path.join(self.workdir, "terminal.log"), "wb")
+        self.process = subprocess.Popen(self.command(), env=self.environment(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self._log, cwd=self.workdir, text=True)
+        reply = self.ask("window")
+        if "window" not in reply:
+            raise Unavailable("the GTK host gave no window: " + self.log_tail())
+        self.window = reply["window"]
+        deadline = time.monotonic() + 10
+        while self.display.picture(self.window) is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.display.focus(self.window)
+
+    def ask(self, request):
+        self.process.stdin.write(request + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise Unavailable("the GTK host ended: " + self.log_tail())
+        return json.loads(line)
+
+    def rows(self):
+        return padded(self.ask("rows")["rows"])
+
+    def bells(self):
+        return self.ask("bells")["bells"]
+
+    def cursor(self):
+        # The place from VTE itself, the shape from a picture of the window.
+        picture = self.display.picture(self.window)
+        box = picture.box_of(*CURSOR_RGB) if picture else None
+        if box is None:
+            return None
+        reply = self.ask("cursor")
+        row, column = reply["cursor"]
+        return row, column, shape_of(box, *reply["cell"])
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            try:
+                self.process.stdin.close()
+            except OSError:
+                pass
+        super().stop()
+
+
+class Screen(Xterm):
+    """GNU screen in an xterm: the quiz runs in a screen window, keys go
+    into the xterm, and the xterm's print shows what screen drew. Ctrl+A is
+    screen's command key: a user types Ctrl+A, a for it."""
+    name = "GNU screen"
+    package = "screen"
+    substitutes = {"Ctrl+A": ["ctrl+a", "a"]}
+    # The xterm outside sends Alt as the eighth bit; screen does not pass
+    # on the quiz's request for the escape prefix.
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter",
+                   "Alt+letter, Alt+digit": "enters á and ±"}
+
+    def check_available(self):
+        for binary in ("screen", "xterm"):
+            if shutil.which(binary) is None:
+                raise Unavailable("%s is not installed" % binary)
+
+    def environment(self):
+        env = super().environment()
+        env["SCREENDIR"] = os.path.join(self.workdir, "screens")
+        return env
+
+    def command(self):
+        os.makedirs(os.path.join(self.workdir, "screens"), mode=0o700, exist_ok=True)
+        config = os.path.join(self.workdir, "screenrc")
+        with open(config, "w") as f:
+            f.write("startup_message off\nvbell off\n")
+        xterm = super().command()
+        return xterm[:xterm.index("-e") + 1] + ["screen", "-c", config] + self.session()
+
+    def version(self):
+        return version_of(["screen", "-v"], lambda t: t.split(" (GNU)")[0].strip())
+
+
+class Mlterm(Terminal):
+    """mlterm, read back by its snapshot command (OSC 5379), which writes
+    the screen and its scrolled-off lines to a file (so it keeps none here).
+    It draws an underline cursor in the text's colour, not the cursor's, so
+    only its block cursor is seen in a picture."""
+    name = "mlterm"
+    package = "mlterm"
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+    cursor_in_every_shape = False
+
+    def command(self):
+        return ["mlterm", "-g", "%dx%d" % (COLUMNS, ROWS), "--sb=false", "--sl=0",
+                "--crbg=" + CURSOR_COLOUR, "-e"] + self.session()
+
+    def version(self):
+        return version_of(["mlterm", "--version"], lambda t: t.split()[2])
+
+    def rows(self):
+        # Each snapshot gets a name of its own: mlterm adds the time in
+        # seconds to it.
+        self._snapshots = getattr(self, "_snapshots", 0) + 1
+        name = "mvq%d" % self._snapshots
+        self.tty_write(b"\x1b]5379;snapshot %s\x07" % name.encode())
+        folder = os.path.join(self.workdir, ".mlterm")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            found = [f for f in os.listdir(folder) if f.startswith(name + "-")] if \
+                os.path.isdir(folder) else []
+            if found:
+                time.sleep(0.02)
+                with open(os.path.join(folder, found[0]), "rb") as f:
+                    lines = f.read().decode("utf-8", "replace").rstrip("\n").split("\n")
+                return self.placed(lines)
+            time.sleep(0.01)
+        raise RuntimeError("mlterm wrote no snapshot in 3 s")
+
+
+    @staticmethod
+    def placed(lines):
+        """The snapshot leaves out blank rows above and below the text. The
+        quiz's first screen, and the session's notes, start on the top row;
+        otherwise the scenario has the key line on the bottom row."""
+        lines = lines[-ROWS:]
+        if lines and (lines[0] == "Mirvaket Quiz" or lines[0].startswith("mvq: ")):
+            return padded(lines)
+        return padded([""] * (ROWS - len(lines)) + lines)
+
+
+class Foot(Terminal):
+    name = "foot"
+    package = "foot"
+
+    def start(self):
+        raise Unavailable(
+            "foot runs only on Wayland, and the headless compositor here (weston's headless "
+            "backend) has no way to send it key events")
+
+    def command(self):
+        return ["foot"]
+
+
+class Alacritty(Terminal):
+    name = "alacritty"
+    package = "alacritty"
+
+    def start(self):
+        raise Unavailable("alacritty 0.11 has no way to read its screen back (no print, "
+                          "remote control or snapshot of the screen's text)")
+
+    def command(self):
+        return ["alacritty"]
+
+
+ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Foot]
