@@ -23,9 +23,7 @@ from xdisplay import Display
 # XFAIL while it fails; once it passes it is reported as XPASS, which fails
 # the run, so that it is moved out of this list.
 EXPECTED_TO_FAIL = {
-    ("st", "Ins"): "st sends ESC [ 4 h for Insert while its keypad is in normal mode",
     ("st", "Del"): "st sends ESC [ P for Delete while its keypad is in normal mode",
-    ("st", "Ctrl+End"): "st sends ESC [ J for Ctrl+End while its keypad is in normal mode",
     ("st", "Ctrl+Home"): "st sends Home for Ctrl+Home while its cursor keys are in normal mode",
     ("xterm", "Alt+letter, Alt+digit"): "xterm sends Alt as the eighth bit unless asked "
                                         "for the escape prefix (DECSET 1036)",
