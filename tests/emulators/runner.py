@@ -16,7 +16,6 @@ import traceback
 
 import scenario
 import terminals
-from scenario import Shows
 from xdisplay import Display
 
 # Faults known and being mended, by terminal and check. Each is reported as

@@ -12,6 +12,7 @@ import subprocess
 import time
 
 from scenario import COLUMNS, ROWS
+from xdisplay import end_process
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "session.sh")
@@ -123,13 +124,7 @@ class Terminal:
         return " / ".join(text.splitlines()[-3:])[:300]
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         if self._log:
             self._log.close()
 

@@ -118,6 +118,17 @@ class Picture:
         return left, top, right, bottom
 
 
+def end_process(process):
+    """Ends a process this runner started: SIGTERM, then SIGKILL after 5 s."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Display:
     """Xvfb on display :number, started by start() and ended by stop()."""
 
@@ -154,13 +165,7 @@ class Display:
         if self._handle:
             _xlib.XCloseDisplay(self._handle)
             self._handle = None
-        if self._server and self._server.poll() is None:
-            self._server.terminate()
-            try:
-                self._server.wait(5)
-            except subprocess.TimeoutExpired:
-                self._server.kill()
-                self._server.wait()
+        end_process(self._server)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True,
