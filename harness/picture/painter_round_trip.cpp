@@ -6,7 +6,9 @@ namespace platform::posix {
 
 PainterRoundTrip::PainterRoundTrip(DisplaySize model, TerminalSize terminal, bool utf8)
     : memory_(model),
-      painter_(model, terminal, PainterOptions{utf8, CursorStyle::decscusr}),
+      painter_(model, terminal,
+               PainterOptions{LocaleCharacters(utf8 ? "UTF-8" : "ANSI_X3.4-1968"),
+                              CursorStyle::decscusr}),
       picture_(terminal.rows, terminal.columns),
       utf8_(utf8) {}
 
@@ -53,7 +55,15 @@ std::string PainterRoundTrip::update() {
   lastBytes_ = painter_.update(memory_, wish_).bytes;
   const int bellsBefore = picture_.bells();
   picture_.feed(lastBytes_);
-  std::string difference = firstDifference(memory_, picture_, utf8_);
+  // A terminal with fewer rows than the text memory shows a stretch of its
+  // rows that holds the cursor's row.
+  const int top = painter_.firstRowShown();
+  const int shownRows = std::min(memory_.size().height, picture_.rows());
+  if (memory_.cursor.row < top || memory_.cursor.row > top + shownRows - 1) {
+    return "the cursor's row " + std::to_string(memory_.cursor.row) + " is not among rows " +
+           std::to_string(top) + " to " + std::to_string(top + shownRows - 1) + " shown";
+  }
+  std::string difference = firstDifference(memory_, picture_, utf8_, top);
   if (!difference.empty()) return difference;
   if (picture_.bells() - bellsBefore != bellsRung_) {
     return std::to_string(bellsRung_) + " bells rung, " +
@@ -69,7 +79,8 @@ std::string PainterRoundTrip::update() {
   // the display that the terminal has.
   const DisplaySize size = memory_.size();
   const CellPlace wanted{
-      std::clamp(memory_.cursor.row, 1, std::max(std::min(size.height, picture_.rows()), 1)),
+      std::clamp(memory_.cursor.row - top + 1, 1,
+                 std::max(std::min(size.height, picture_.rows()), 1)),
       std::clamp(memory_.cursor.column, 1, std::max(std::min(size.width, picture_.columns()), 1))};
   if (shown.place != wanted) {
     return "the cursor shows at " + std::to_string(shown.place.row) + "," +

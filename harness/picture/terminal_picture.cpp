@@ -157,23 +157,26 @@ ShownCell expectedCell(const Cell& cell, bool utf8) {
   return shown;
 }
 
-std::string firstDifference(const TextMemory& memory, const TerminalPicture& picture, bool utf8) {
-  const int rows = std::min(memory.size().height, picture.rows());
+std::string firstDifference(const TextMemory& memory, const TerminalPicture& picture, bool utf8,
+                            int firstRow) {
+  const int rows = std::min(memory.size().height - firstRow + 1, picture.rows());
   const int columns = std::min(memory.size().width, picture.columns());
-  for (int row = 1; row <= rows; ++row) {
+  for (int shownRow = 1; shownRow <= rows; ++shownRow) {
+    const int row = firstRow + shownRow - 1;
     for (int column = 1; column <= columns; ++column) {
       const Cell& held = memory.at({row, column});
       const ShownCell wanted = expectedCell(held, utf8);
-      const ShownCell shown = picture.cell({row, column});
+      const ShownCell shown = picture.cell({shownRow, column});
       if (shown == wanted) continue;
-      return "cell " + std::to_string(row) + "," + std::to_string(column) + ": holds code " +
-             std::to_string(held.character) + " attribute " + std::to_string(held.attribute) +
-             ", shows " + hexCode(shown.glyph) +
+      return "cell " + std::to_string(row) + "," + std::to_string(column) +
+             (row != shownRow ? " (shown on row " + std::to_string(shownRow) + ")" : "") +
+             ": holds code " + std::to_string(held.character) + " attribute " +
+             std::to_string(held.attribute) + ", shows " + hexCode(shown.glyph) +
              (shown.defaultColours ? " in the default colours"
                                    : " in colours " + std::to_string(shown.foreground) + " on " +
                                          std::to_string(shown.background)) +
              (shown.bold ? " bold" : "") + (shown.blink ? " blinking" : "") + ", row shows \"" +
-             picture.row(row) + "\"";
+             picture.row(shownRow) + "\"";
     }
   }
   return {};

@@ -74,7 +74,10 @@ ShownCell expectedCell(const Cell& cell, bool utf8);
 
 // The first cell, within the part of the text memory that the terminal has,
 // that the picture shows otherwise than the text memory holds it, described;
-// empty when they agree.
-std::string firstDifference(const TextMemory& memory, const TerminalPicture& picture, bool utf8);
+// empty when they agree. `firstRow` is the text memory's row that the
+// terminal shows on its first row (a terminal with fewer rows shows the rows
+// around the cursor's).
+std::string firstDifference(const TextMemory& memory, const TerminalPicture& picture, bool utf8,
+                            int firstRow = 1);
 
 }  // namespace platform::posix

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -166,9 +167,16 @@ void PtyTerminal::type(std::string_view bytes) {
   writeAll(master_, bytes.data(), bytes.size());
 }
 
+// While the program's output is fed to the emulator, its answers are
+// gathered and sent in one write, as a terminal sends a reply whole (libvterm
+// hands a reply over in pieces).
 void PtyTerminal::answerProgram(std::string_view bytes) {
-  if (options_.holdAnswers) {
+  if (capturing_) {
+    captured_.append(bytes);
+  } else if (options_.holdAnswers) {
     heldAnswers_.append(bytes);
+  } else if (feeding_) {
+    answers_.append(bytes);
   } else {
     type(bytes);
   }
@@ -181,24 +189,63 @@ void PtyTerminal::releaseAnswers() {
 }
 
 // The emulator gets the bytes in order; a kitty keyboard query is answered
-// right where it stands, before the emulator answers what follows it.
+// right where it stands, after what the emulator answers for the bytes
+// before it. A DECRQM for metaSendsEscape, when the options say so, is
+// answered in the emulator's stead and never reaches it, so that the program
+// gets one answer, as from xterm; the bytes that may begin it wait for the
+// next read.
 void PtyTerminal::feed(std::string_view bytes) {
   output_.append(bytes);
+  feeding_ = true;
   static constexpr std::string_view kittyQuery = "\x1b[?u";
+  static constexpr std::string_view metaQuery = "\x1b[?1036$p";
+  const bool meta = options_.metaSendsEscapeState != 0;
+  std::string data = std::move(heldQuery_);
+  heldQuery_.clear();
+  data.append(bytes);
+  auto endsHere = [&](std::size_t end, std::string_view query) {
+    return end >= query.size() && data.compare(end - query.size(), query.size(), query) == 0;
+  };
   std::size_t from = 0;
-  if (options_.kittyKeyboard) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      kittyScan_.push_back(bytes[i]);
-      if (kittyScan_.size() > kittyQuery.size()) kittyScan_.erase(0, 1);
-      if (kittyScan_ == kittyQuery) {
-        vterm_input_write(vterm_, bytes.data() + from, i + 1 - from);
-        from = i + 1;
-        answerProgram("\x1b[?0u");
+  for (std::size_t end = 1; end <= data.size(); ++end) {
+    if (options_.kittyKeyboard && endsHere(end, kittyQuery)) {
+      vterm_input_write(vterm_, data.data() + from, end - from);
+      from = end;
+      answerProgram("\x1b[?0u");
+    } else if (meta && endsHere(end, metaQuery) && end - metaQuery.size() >= from) {
+      vterm_input_write(vterm_, data.data() + from, end - metaQuery.size() - from);
+      from = end;
+      answerProgram("\x1b[?1036;" + std::to_string(options_.metaSendsEscapeState) + "$y");
+    }
+  }
+  std::size_t to = data.size();
+  if (meta) {
+    for (std::size_t length = std::min(metaQuery.size() - 1, data.size() - from); length > 0;
+         --length) {
+      if (data.compare(data.size() - length, length, metaQuery.substr(0, length)) == 0) {
+        to = data.size() - length;
+        break;
       }
     }
   }
-  if (from < bytes.size()) vterm_input_write(vterm_, bytes.data() + from, bytes.size() - from);
+  if (from < to) vterm_input_write(vterm_, data.data() + from, to - from);
+  heldQuery_ = data.substr(to);
   vterm_screen_flush_damage(screen_);
+  feeding_ = false;
+  if (!answers_.empty()) type(answers_);
+  answers_.clear();
+}
+
+std::string PtyTerminal::keySent(int vtermKey) {
+  capturing_ = true;
+  captured_.clear();
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(vtermKey), VTERM_MOD_NONE);
+  capturing_ = false;
+  return captured_;
+}
+
+pid_t PtyTerminal::foregroundGroup() const {
+  return tcgetpgrp(master_);
 }
 
 std::size_t PtyTerminal::pump(int timeoutMs) {

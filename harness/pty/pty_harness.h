@@ -23,6 +23,9 @@ struct TerminalOptions {
   int columns = 80;
   // Answer the kitty keyboard protocol's query (CSI ? u) as kitty does.
   bool kittyKeyboard = false;
+  // Answer DECRQM for metaSendsEscape (CSI ? 1036 $ p) as xterm does, with
+  // the mode reset (2) or set (1); 0 leaves it to libvterm.
+  int metaSendsEscapeState = 0;
   // Set the slave side to raw mode before the program starts (for `cat`).
   bool rawMode = false;
   // Keep the terminal's answers to the program's questions until
@@ -93,6 +96,12 @@ class PtyTerminal {
   std::size_t outputSize() const { return output_.size(); }
 
   void resize(int rows, int columns);
+  // The bytes the emulator sends for a key pressed at its keyboard, as the
+  // modes the program set make it (the cursor keys' and the keypad's
+  // application modes). VTermKey values; the key is not sent to the program.
+  std::string keySent(int vtermKey);
+  // The process group that the terminal's keys signal (the foreground job).
+  pid_t foregroundGroup() const;
   // Bytes the emulator takes as if the terminal did something on its own
   // (they are not the program's output).
   void scribble(std::string_view bytes);
@@ -130,7 +139,11 @@ class PtyTerminal {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;
-  std::string kittyScan_;
+  std::string heldQuery_;  // the start of a query not yet complete
+  bool feeding_ = false;
+  std::string answers_;  // gathered while feeding
+  bool capturing_ = false;
+  std::string captured_;
   std::string heldAnswers_;
   Cursor cursor_;
   int bells_ = 0;

@@ -16,6 +16,11 @@
 namespace platform::posix {
 namespace {
 
+// The glyphs of a UTF-8 locale, or of the C locale (ASCII).
+LocaleCharacters charactersFor(bool utf8) {
+  return LocaleCharacters(utf8 ? "UTF-8" : "ANSI_X3.4-1968");
+}
+
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -38,7 +43,7 @@ class PainterTest : public ::testing::Test {
       : memory_(model),
         painter_(model, terminal, options),
         picture_(terminal.rows, terminal.columns),
-        utf8_(options.utf8) {}
+        utf8_(options.characters.utf8()) {}
 
   void put(CellPlace at, std::string_view text, std::uint8_t attribute = 7) {
     memory_.putRun(at, bytesOf(text), attribute);
@@ -169,7 +174,7 @@ TEST_F(PainterTest, EchoOfAKeyIsTheCharacterAlone) {
 // sequences, so here the bytes are the picture.
 TEST(LinuxConsole, CursorShapesAreItsOwnSoftwareCursor) {
   TextMemory memory({80, 25});
-  Painter painter({80, 25}, {80, 25}, PainterOptions{true, CursorStyle::linuxConsole});
+  Painter painter({80, 25}, {80, 25}, PainterOptions{.cursorStyle = CursorStyle::linuxConsole});
   EXPECT_EQ(painter.update(memory, underlineAt({1, 1})).bytes, "\x1b[H\x1b[?2c\x1b[?25h");
   EXPECT_EQ(painter.update(memory, blockAt({1, 1})).bytes, "\x1b[?4c");
 }
@@ -378,7 +383,7 @@ TEST_F(PainterTest, BellIsOneBelPerCall) {
 
 class EveryCode : public PainterTest, public ::testing::WithParamInterface<bool> {
  protected:
-  EveryCode() : PainterTest({80, 25}, {80, 25}, PainterOptions{GetParam()}) {}
+  EveryCode() : PainterTest({80, 25}, {80, 25}, PainterOptions{charactersFor(GetParam())}) {}
 };
 
 // A control byte among the glyphs would move the cursor, switch the
@@ -417,7 +422,7 @@ TEST_P(Glyphs, CodePage437InUtf8AndStandInsOtherwise) {
   const GlyphCase& g = GetParam();
   for (bool utf8 : {true, false}) {
     TextMemory memory({80, 25});
-    Painter painter({80, 25}, {80, 25}, PainterOptions{utf8});
+    Painter painter({80, 25}, {80, 25}, PainterOptions{charactersFor(utf8)});
     TerminalPicture picture(25, 80);
     memory.put({1, 1}, 'x', 7);
     painter.touched({1, 1}, 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/posix/cp437.h"
 #include "platform/posix/undo_stack.h"
 
 namespace platform::posix {
@@ -48,14 +49,17 @@ TEST(Refusal, DumbOrUnsetTermAndTooSmallTerminalsAreOneLine) {
   EXPECT_NE(refusalFor("xterm", {30, 20})->find("30 columns and 20 rows"), std::string::npos);
 }
 
-TEST(Locale, FirstSetOfLcAllLcCtypeAndLangDecides) {
-  EXPECT_TRUE(localeIsUtf8({"LANG=en_US.UTF-8"}));
-  EXPECT_TRUE(localeIsUtf8({"LANG=de_DE.utf8"}));
-  EXPECT_TRUE(localeIsUtf8({"LC_CTYPE=C.UTF-8", "LANG=C"}));
-  EXPECT_FALSE(localeIsUtf8({"LC_ALL=C", "LANG=en_US.UTF-8"}));
-  EXPECT_TRUE(localeIsUtf8({"LC_ALL=", "LANG=en_US.UTF-8"}));  // set but empty: not chosen
-  EXPECT_FALSE(localeIsUtf8({"LANG=en_US.ISO-8859-1"}));
-  EXPECT_FALSE(localeIsUtf8({}));
+TEST(Locale, FirstSetOfLcAllLcCtypeAndLangDecidesWhetherItIsUtf8) {
+  auto utf8 = [](const std::vector<std::string>& environment) {
+    return isUtf8Codeset(localeCodeset(environment));
+  };
+  EXPECT_TRUE(utf8({"LANG=en_US.UTF-8"}));
+  EXPECT_TRUE(utf8({"LANG=de_DE.utf8"}));
+  EXPECT_TRUE(utf8({"LC_CTYPE=C.UTF-8", "LANG=C"}));
+  EXPECT_FALSE(utf8({"LC_ALL=C", "LANG=en_US.UTF-8"}));
+  EXPECT_TRUE(utf8({"LC_ALL=", "LANG=en_US.UTF-8"}));  // set but empty: not chosen
+  EXPECT_FALSE(utf8({"LANG=en_US.ISO-8859-1"}));
+  EXPECT_FALSE(utf8({}));
 }
 
 TEST(RawInput, KeysArriveUnchangedAndOutputIsNotTranslated) {
@@ -75,6 +79,13 @@ TEST(RawInput, KeysArriveUnchangedAndOutputIsNotTranslated) {
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   EXPECT_EQ(raw.c_cc[VERASE], 127);  // Backspace is still told by it
+
+  // A terminal that is only the screen keeps its signal keys as found.
+  const termios screen = screenOnlyMode(cooked);
+  EXPECT_EQ(screen.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), static_cast<tcflag_t>(ISIG));
+  EXPECT_EQ(screen.c_oflag & OPOST, 0u);
+  cooked.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  EXPECT_EQ(screenOnlyMode(cooked).c_lflag & ISIG, 0u);
 }
 
 TEST(UndoStack, RunsInReverseInOneWriteFollowedByThePlacement) {

@@ -6,9 +6,11 @@
 // quiz's script), and the small waits these tests share.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,14 +58,15 @@ inline std::string shownAs(std::string_view codes, bool utf8Locale = true) {
 // Walks everything the program wrote to the terminal and notes each byte that
 // is neither part of one of the terminal's own control sequences that the
 // display sends (CSI with a final byte of cursor moves, erases, SGR, DECSTBM,
-// DECSCUSR, DECTCEM, the start-up questions and the kitty keyboard modes),
+// DECSCUSR, DECTCEM, the start-up questions with DECRQM and DECRQSS for the
+// cursor style, the keypad's modes and the keyboard modes),
 // nor CR, LF, BS or BEL, nor a glyph. A glyph is a printable character in
 // well-formed UTF-8 (no C1 control) in a UTF-8 locale, and printable ASCII
 // otherwise. A byte of the screen's content that reached the terminal as a
 // control code shows up here as a stray C0 or C1 code, DEL, or an escape
 // sequence the display never sends.
 inline std::vector<std::string> strayControlCodes(std::string_view out, bool utf8Locale = true) {
-  static constexpr std::string_view sequenceFinals = "ACDHJKmrqhlncu";
+  static constexpr std::string_view sequenceFinals = "ACDHJKmrqhlncup";
   std::vector<std::string> notes;
   auto note = [&](std::size_t at, std::size_t length, const char* what) {
     char head[64];
@@ -87,6 +90,14 @@ inline std::vector<std::string> strayControlCodes(std::string_view out, bool utf
         while (j < out.size() && out[j] >= 0x30 && out[j] <= 0x3F) ++j;
         while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x2F) ++j;
         known = j < out.size() && sequenceFinals.find(out[j]) != std::string_view::npos;
+      }
+      if (j < out.size() && (out[j] == '=' || out[j] == '>')) {
+        known = true;  // DECKPAM, DECKPNM
+      }
+      static constexpr std::string_view cursorStyleQuery = "P$q q\x1b\\";
+      if (out.substr(j, cursorStyleQuery.size()) == cursorStyleQuery) {
+        known = true;
+        j += cursorStyleQuery.size() - 1;
       }
       if (known) {
         i = j + 1;
@@ -369,6 +380,35 @@ inline std::string temporaryFile(const std::string& contents) {
   }
   return name;
 }
+
+// A named pipe for a standard input that comes slowly, or never. It is open
+// for reading and writing, so that neither this open nor the program's waits
+// for the other end; removed with its owner.
+class Fifo {
+ public:
+  Fifo() : path_(temporaryFile("")) {
+    std::remove(path_.c_str());
+    if (mkfifo(path_.c_str(), 0600) == 0) writer_ = open(path_.c_str(), O_RDWR);
+  }
+  ~Fifo() {
+    closeWriter();
+    std::remove(path_.c_str());
+  }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  bool ok() const { return writer_ >= 0; }
+  const std::string& path() const { return path_; }
+  int writer() const { return writer_; }
+  // The end of the input.
+  void closeWriter() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int writer_ = -1;
+};
 
 inline std::string fileText(const std::string& name) {
   std::ifstream in(name, std::ios::binary);

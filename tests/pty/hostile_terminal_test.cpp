@@ -180,9 +180,12 @@ TEST_F(HostileTerminal, HangUpSignalMidLineGivesEverythingBack) {
   EXPECT_EQ(WTERMSIG(t().waitStatus()), SIGHUP);
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
   const std::string end = t().output().substr(before);
-  for (const char* undo : {"\x1b[r", "\x1b[<u", "\x1b[0 q", "\x1b[?25h"}) {
+  for (const char* undo : {"\x1b[r", "\x1b[<u", "\x1b[?25h"}) {
     EXPECT_NE(end.find(undo), std::string::npos) << ::testing::PrintToString(std::string(undo));
   }
+  // The cursor style the terminal answered at the start: libvterm's blinking block.
+  EXPECT_EQ(t().cursor().shape, hostile::blockShape);
+  EXPECT_TRUE(t().cursor().blink);
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(t().row(row), area[static_cast<std::size_t>(row - 1)]) << "row " << row;
   }
@@ -198,27 +201,18 @@ TEST_F(HostileTerminal, HangUpSignalMidLineGivesEverythingBack) {
 // Standard input is a pipe whose writer sends one reply at a time; the
 // terminal is the screen. The program waits for the pipe as it waits for
 // keys: a resize (after which this terminal shows nothing) is drawn again at
-// once, and a SIGINT from outside ends the run as SIGTERM would.
+// once, and a SIGINT is the break.
 class SlowInput : public HostileTerminal {
  protected:
   void SetUp() override {
-    fifo_ = hostile::temporaryFile("");
-    std::remove(fifo_.c_str());
-    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-    // Open for reading and writing, so that neither this open nor the
-    // program's waits for the other end.
-    writer_ = open(fifo_.c_str(), O_RDWR);
-    ASSERT_GE(writer_, 0);
+    ASSERT_TRUE(fifo_.ok());
     Launch launch;
-    launch.inputFile = fifo_;
+    launch.inputFile = fifo_.path();
     startQuiz({.rows = 25, .columns = 80}, launch);
   }
-  void TearDown() override {
-    if (writer_ >= 0) close(writer_);
-    std::remove(fifo_.c_str());
-  }
   void send(const std::string& bytes) {
-    ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(fifo_.writer(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
   bool waitForArea(const Transcript& transcript) {
     const std::vector<std::string> area = transcript.textArea(24);
@@ -230,8 +224,7 @@ class SlowInput : public HostileTerminal {
     });
   }
 
-  std::string fifo_;
-  int writer_ = -1;
+  hostile::Fifo fifo_;
 };
 
 TEST_F(SlowInput, ResizeIsDrawnWhileTheInputIsAwaited) {
@@ -246,8 +239,7 @@ TEST_F(SlowInput, ResizeIsDrawnWhileTheInputIsAwaited) {
   }
   send("bye\n");
   transcript.reply("bye");
-  close(writer_);
-  writer_ = -1;
+  fifo_.closeWriter();
   ASSERT_TRUE(t().waitForExit());
   ASSERT_TRUE(WIFEXITED(t().waitStatus()));
   EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
@@ -259,15 +251,19 @@ TEST_F(SlowInput, ResizeIsDrawnWhileTheInputIsAwaited) {
   hostile::expectNoControlCodeShown(t());
 }
 
-TEST_F(SlowInput, InterruptWhileTheInputIsAwaitedEndsTheRun) {
+// Ctrl+C at the terminal, which sends SIGINT there, or SIGINT from outside:
+// the line awaited from the input is broken off as by the byte 3.
+TEST_F(SlowInput, InterruptWhileTheInputIsAwaitedIsTheBreak) {
   Transcript transcript;
   send("C\n");
   transcript.reply("C");
   ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
   t().signal(SIGINT);
   ASSERT_TRUE(t().waitForExit());
-  ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
-  EXPECT_EQ(WTERMSIG(t().waitStatus()), SIGINT);
+  ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+  EXPECT_TRUE(t().screenContains("? *Break*")) << ::testing::PrintToString(t().rows());
+  EXPECT_FALSE(t().screenContains("Hit any key"));
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
   EXPECT_TRUE(t().cursor().visible);
 }

@@ -202,7 +202,8 @@ TEST_P(QuizEndedBySignal, GivesTerminalBackThenEndsBySameSignal) {
   expectModeGivenBack();
   const std::string end = t().output().substr(before);
   EXPECT_NE(end.find("\x1b[<u"), std::string::npos) << "kitty keyboard mode left on";
-  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "cursor shape not given back";
+  EXPECT_EQ(t().cursor().shape, blockShape) << "cursor shape not given back";
+  EXPECT_TRUE(t().cursor().blink);
   EXPECT_TRUE(t().cursor().visible);
   EXPECT_EQ(t().row(6), "? ab");
 }
@@ -254,7 +255,9 @@ TEST_F(QuizOnTerminal, ResizeDrawsWholeModelAgain) {
 TEST_F(QuizOnTerminal, KittyTerminalGetsDisambiguateModeAndEscIsImmediate) {
   startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = true});
   ASSERT_TRUE(waitForPrompt(6));
-  EXPECT_NE(t().output().find("\x1b[>1u"), std::string::npos);
+  // Switched on when the terminal's answer comes, which the first screen
+  // does not wait for.
+  EXPECT_TRUE(t().waitUntil([&] { return t().output().find("\x1b[>1u") != std::string::npos; }));
   t().type("abc");
   ASSERT_TRUE(waitForCursor(6, 6));
   t().type("\x1b[27u");  // Esc, as the protocol sends it
@@ -284,6 +287,8 @@ TEST_P(AnswersAwaited, KeysTypedMeanwhileAreKeptInOrder) {
   t().releaseAnswers();
   ASSERT_TRUE(waitForCursor(6, 6)) << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().row(6), "? xyz");
+  // The kitty protocol is switched on when its answer comes.
+  t().waitUntil([&] { return t().output().find("\x1b[>1u") != std::string::npos; }, 500);
   EXPECT_EQ(t().output().find("\x1b[>1u") != std::string::npos, GetParam());
 }
 

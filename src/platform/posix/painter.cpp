@@ -1,31 +1,13 @@
 #include "platform/posix/painter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/posix/cp437.h"
 
 namespace platform::posix {
 
 namespace {
-
-// The bytes of a glyph are sent as they are, so a glyph holding a control
-// byte would reach the terminal as a control code; such a glyph is shown as
-// '?' instead.
-std::string safeGlyph(std::string_view glyph) {
-  for (char c : glyph) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) return "?";
-  }
-  return std::string(glyph);
-}
-
-// Without a UTF-8 locale only printable ASCII is sure to show as itself;
-// 0 and 255 are blanks in code page 437, every other code a '?'.
-std::string asciiGlyph(std::uint8_t code) {
-  if (code == 0 || code == 255) return " ";
-  if (code >= 32 && code <= 126) return std::string(1, static_cast<char>(code));
-  return "?";
-}
 
 std::string number(int value) {
   return std::to_string(value);
@@ -77,7 +59,7 @@ std::string selectGraphicRendition(std::uint8_t attribute) {
 Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions options)
     : model_(model),
       terminal_(terminal),
-      options_(options),
+      options_(std::move(options)),
       shadow_(static_cast<std::size_t>(model.width * model.height)),
       damaged_(shadow_.size(), false),
       rowDamaged_(static_cast<std::size_t>(model.height) + 1, 0),
@@ -91,8 +73,7 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
       regionBottom_(terminal.rows) {
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
-    glyphs_[byte] = options_.utf8 ? safeGlyph(cp437Glyph(byte)) : asciiGlyph(byte);
-    if (code == 0) glyphs_[byte] = " ";
+    glyphs_[byte] = options_.characters.glyph(byte);
   }
 }
 
@@ -159,8 +140,24 @@ void Painter::teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) 
   if (scrolledAll) scrolled(1, model_.height);
 }
 
+// After a resize nothing of the terminal's picture is known; the rows shown
+// are framed afresh around the cursor.
 void Painter::forget(TerminalSize terminal) {
   terminal_ = terminal;
+  top_ = 0;
+  losePicture();
+  // A terminal may or may not reset its scroll region when resized.
+  regionTop_ = 0;
+  regionBottom_ = 0;
+}
+
+void Painter::forgetCursor() {
+  visibleKnown_ = false;
+  shapeKnown_ = false;
+}
+
+// The next update erases the whole terminal and draws all it shows again.
+void Painter::losePicture() {
   eraseAll_ = true;
   std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
   std::fill(damaged_.begin(), damaged_.end(), true);
@@ -173,9 +170,28 @@ void Painter::forget(TerminalSize terminal) {
   rowKnown_ = false;
   columnKnown_ = false;
   attribute_ = -1;
-  // A terminal may or may not reset its scroll region when resized.
-  regionTop_ = 0;
-  regionBottom_ = 0;
+}
+
+// A terminal with fewer rows than the text memory shows the stretch of rows
+// that holds the cursor's row, so that the typed line is always in sight:
+// framed afresh with the cursor's row at the bottom, and moved, the whole
+// terminal drawn again, only when the cursor leaves it.
+void Painter::frameRows(int cursorRow) {
+  const int rows = visibleRows();
+  int top = 1;
+  if (rows < model_.height) {
+    const int row = std::clamp(cursorRow, 1, model_.height);
+    top = top_ == 0 ? row - rows + 1 : std::clamp(top_, row - rows + 1, row);
+    top = std::clamp(top, 1, model_.height - rows + 1);
+  }
+  if (top_ != 0 && top != top_) losePicture();
+  top_ = top;
+}
+
+CellPlace Painter::shownAt(CellPlace place) const {
+  const int top = std::max(top_, 1);
+  return {std::clamp(place.row - top + 1, 1, std::max(visibleRows(), 1)),
+          std::clamp(place.column, 1, std::max(visibleColumns(), 1))};
 }
 
 bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) const {
@@ -341,7 +357,7 @@ void Painter::setScrollRegion(int top, int bottom) {
 void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll,
                           std::span<const PendingScroll> later) {
   const int height = scroll.bottom - scroll.top + 1;
-  if (scroll.bottom > terminal_.rows || scroll.count >= height) {
+  if (scroll.bottom > terminal_.rows || scroll.count >= height || top_ != 1) {
     for (int row = scroll.top; row <= scroll.bottom; ++row) {
       // Where the later scrolls carry the row, unless one scrolls it off.
       int now = row;
@@ -379,7 +395,7 @@ void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll,
 // written again for nothing. Below the last damaged row only whether the
 // terminal shows the rows blank matters.
 void Painter::eraseBelow(const TextMemory& model) {
-  if (!anyDamage_) return;
+  if (!anyDamage_ || top_ != 1) return;
   const int rows = visibleRows();
   const int columns = visibleColumns();
   int first = rows + 1;
@@ -522,9 +538,7 @@ void Painter::placeCursor(const CursorWish& cursor) {
     hide();
     return;
   }
-  const CellPlace place{std::clamp(cursor.place.row, 1, std::max(visibleRows(), 1)),
-                        std::clamp(cursor.place.column, 1, std::max(visibleColumns(), 1))};
-  moveTo(place);
+  moveTo(shownAt(cursor.place));
   if (!shapeKnown_ || shape_ != cursor.shape) {
     const bool block = cursor.shape == CursorShape::block;
     if (options_.cursorStyle == CursorStyle::linuxConsole) {
@@ -560,6 +574,7 @@ void Painter::takeOver(bool TakenSettings::*setting) {
 }
 
 PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor) {
+  frameRows(cursor.place.row);
   out_.clear();
   newlyTaken_ = {};
   out_.append(static_cast<std::size_t>(bells_), '\a');
@@ -585,7 +600,7 @@ PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor)
   scrolls_.clear();
   eraseBelow(model);
   if (anyDamage_) {
-    for (int row = 1; row <= visibleRows(); ++row) drawRow(model, row, row);
+    for (int row = 1; row <= visibleRows(); ++row) drawRow(model, top_ + row - 1, row);
     for (int row = 1; row <= model_.height; ++row) {
       if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
       rowDamaged_[static_cast<std::size_t>(row)] = 0;

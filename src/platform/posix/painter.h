@@ -7,6 +7,7 @@
 // bytes in one write.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/cp437.h"
 #include "platform/text_memory.h"
 
 namespace platform::posix {
@@ -29,7 +31,8 @@ struct TerminalSize {
 enum class CursorStyle : std::uint8_t { decscusr, linuxConsole };
 
 struct PainterOptions {
-  bool utf8 = true;  // CP437 glyphs in UTF-8; otherwise ASCII with '?' for the rest
+  // The glyphs in the locale's character set.
+  LocaleCharacters characters = LocaleCharacters("UTF-8");
   CursorStyle cursorStyle = CursorStyle::decscusr;
 };
 
@@ -72,9 +75,13 @@ class Painter {
   // text memory when `scrolledAll`.
   void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll);
 
-  // The terminal's picture is lost (it was resized): the next update erases
-  // the whole terminal and draws the whole text memory again.
+  // The terminal's picture is lost (it was resized, or given back during a
+  // stop): the next update erases the whole terminal and draws the whole
+  // text memory again.
   void forget(TerminalSize terminal);
+  // The cursor's shape and visibility are not known either (the terminal was
+  // given back): the next update sets them again.
+  void forgetCursor();
 
   // The bytes that make the terminal show `model` and `cursor`.
   PainterUpdate update(const TextMemory& model, const CursorWish& cursor);
@@ -87,6 +94,12 @@ class Painter {
   };
   const ShadowCell& shadowAt(CellPlace place) const { return shadow_[index(place)]; }
   TerminalSize terminalSize() const { return terminal_; }
+  // Where a place of the text memory is shown on the terminal (within it):
+  // on a terminal with fewer rows than the text memory, the rows shown are
+  // those around the cursor's row.
+  CellPlace shownAt(CellPlace place) const;
+  // The text memory's row on the terminal's first row.
+  int firstRowShown() const { return std::max(top_, 1); }
 
  private:
   struct PendingScroll {
@@ -127,6 +140,8 @@ class Painter {
   void eraseLineFrom(CellPlace place);
   void placeCursor(const CursorWish& cursor);
   void takeOver(bool TakenSettings::*setting);
+  void losePicture();
+  void frameRows(int cursorRow);
 
   DisplaySize model_;
   TerminalSize terminal_;
@@ -146,6 +161,8 @@ class Painter {
   std::vector<PendingScroll> scrolls_;
   int bells_ = 0;
   bool eraseAll_ = false;
+  // The text memory's row shown on the terminal's first row (0: to be framed).
+  int top_ = 0;
 
   // The terminal's state as the bytes sent so far left it.
   CellPlace at_{1, 1};

@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 // The exit prompt's pause.
 constexpr long pauseMs = 500;
 
+// The byte of Ctrl+C, which breaks off a line read from a redirected input.
+constexpr int breakByte = 3;
+
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment)
@@ -53,7 +56,7 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   }
 
   SessionOptions options;
-  options.utf8 = localeIsUtf8(environment);
+  options.characters = LocaleCharacters(localeCodeset(environment));
   options.cursorStyle =
       term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole : CursorStyle::decscusr;
   std::unique_ptr<PosixPlatform> platform(
@@ -62,9 +65,7 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   auto session = std::make_unique<TerminalSession>(std::move(terminal), size, options,
                                                    platform->display_, platform->environment_);
   platform->breakChecking_ = session->breakCheckingFound();
-  if (std::optional<CellPlace> place = session->askTerminal()) {
-    platform->display_.memory.cursor = *place;
-  }
+  session->askTerminal();
   platform->outputThroughTeletype_ = platform->outputIsConsole_;
   platform->session_ = std::move(session);
   opened.platform = std::move(platform);
@@ -119,18 +120,6 @@ void PosixPlatform::pause() {
   session_->noticeSignals();
 }
 
-// Waits until standard input has bytes, its end or an error. On a terminal
-// this is a wait like the one for keys (SIGINT and SIGWINCH let in): a resize
-// is drawn at once and the wait goes on, and a SIGINT ends the run.
-void PosixPlatform::awaitInput() {
-  for (;;) {
-    pollfd readable = {STDIN_FILENO, POLLIN, 0};
-    const int ready = ppoll(&readable, 1, nullptr, session_->waitMask());
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
-    session_->noticeSignals();
-  }
-}
-
 // An input left non-blocking (a parent may leave a pipe so) that is empty
 // has not ended: the wait comes before every read.
 int PosixPlatform::readInputByte() {
@@ -138,7 +127,9 @@ int PosixPlatform::readInputByte() {
     if (inputEnded_) return endOfInputByte;
     ssize_t got;
     do {
-      awaitInput();
+      // Ctrl+C at a terminal that is only the screen (or SIGINT from
+      // outside) while the input is awaited breaks off, as the byte 3 does.
+      if (!session_->awaitInput(STDIN_FILENO)) return breakByte;
       got = read(STDIN_FILENO, inputBuffer_, sizeof inputBuffer_);
     } while (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
     if (got <= 0) {

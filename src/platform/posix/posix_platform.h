@@ -64,7 +64,6 @@ class PosixPlatform final : public Platform {
 
  private:
   PosixPlatform(std::vector<std::string> environment, DisplaySize size);
-  void awaitInput();
 
   Display display_;
   bool inputIsConsole_;

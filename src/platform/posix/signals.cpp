@@ -13,7 +13,9 @@ namespace platform::posix {
 
 namespace {
 
-constexpr int handledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH};
+constexpr int handledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+// Held back outside the waits.
+constexpr int heldSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::size_t giveBackCapacity = 512;
 
 // The state a signal handler must reach: the only mutable globals of the
@@ -30,6 +32,9 @@ struct SignalState {
   volatile sig_atomic_t waitingForKey = 0;
   volatile sig_atomic_t interrupted = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t givenBack = 0;
+  struct sigaction action = {};  // the handlers' own
   bool installed = false;
   sigset_t foundMask = {};  // the mask at start-up: what a wait lets in
   struct sigaction previous[sizeof handledSignals / sizeof handledSignals[0]] = {};
@@ -72,12 +77,37 @@ void giveBackFromHandler() {
     while (tcsetattr(signalState.fd, TCSANOW, &signalState.mode) < 0 && errno == EINTR) {
     }
   }
+  // Nothing typed into the quiz's screen reaches the shell.
+  tcflush(signalState.fd, TCIFLUSH);
+}
+
+// Gives the terminal back and stops with SIGTSTP's default action; once
+// continued, the handler is put back and the continue is noted.
+void stopFromHandler() {
+  giveBackFromHandler();
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(SIGTSTP, &fallback, nullptr);
+  raise(SIGTSTP);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  // The stop takes effect here; the handler's mask comes back on its return.
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  sigaction(SIGTSTP, &signalState.action, nullptr);
+  signalState.givenBack = 1;
+  signalState.continued = 1;
 }
 
 void onSignal(int number) {
   const int savedErrno = errno;
   if (number == SIGWINCH) {
     signalState.resized = 1;
+  } else if (number == SIGCONT) {
+    signalState.continued = 1;
+  } else if (number == SIGTSTP) {
+    stopFromHandler();
   } else if (number == SIGINT && signalState.waitingForKey != 0) {
     signalState.interrupted = 1;
   } else {
@@ -114,7 +144,7 @@ void withSignalsBlocked(Change change) {
 
 void installSignalHandlers() {
   if (signalState.installed) return;
-  struct sigaction action = {};
+  struct sigaction& action = signalState.action;
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   for (int number : handledSignals) sigaddset(&action.sa_mask, number);
@@ -123,19 +153,19 @@ void installSignalHandlers() {
   for (int number : handledSignals) {
     struct sigaction& previous = signalState.previous[i++];
     sigaction(number, nullptr, &previous);
-    // A hang-up, interrupt or quit that the program was started to ignore
-    // (nohup, a job started in the background) stays ignored.
-    const bool keepIgnored = previous.sa_handler == SIG_IGN &&
-                             (number == SIGHUP || number == SIGINT || number == SIGQUIT);
+    // A hang-up, interrupt, quit or stop that the program was started to
+    // ignore (nohup, a job started in the background, a shell without job
+    // control) stays ignored.
+    const bool keepIgnored =
+        previous.sa_handler == SIG_IGN &&
+        (number == SIGHUP || number == SIGINT || number == SIGQUIT || number == SIGTSTP);
     if (!keepIgnored) sigaction(number, &action, nullptr);
   }
   sigset_t held;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGWINCH);
+  for (int number : heldSignals) sigaddset(&held, number);
   sigprocmask(SIG_BLOCK, &held, &signalState.foundMask);
-  sigdelset(&signalState.foundMask, SIGINT);
-  sigdelset(&signalState.foundMask, SIGWINCH);
+  for (int number : heldSignals) sigdelset(&signalState.foundMask, number);
   signalState.installed = true;
 }
 
@@ -180,7 +210,7 @@ void setWaitingForKey(bool waiting) {
 }
 
 bool signalNoted() {
-  return signalState.interrupted != 0 || signalState.resized != 0;
+  return signalState.interrupted != 0 || signalState.resized != 0 || signalState.continued != 0;
 }
 
 SignalNotes takeSignalNotes() {
@@ -192,6 +222,12 @@ SignalNotes takeSignalNotes() {
   if (signalState.resized != 0) {
     signalState.resized = 0;
     notes.resized = true;
+  }
+  if (signalState.continued != 0) {
+    signalState.continued = 0;
+    notes.continued = true;
+    notes.givenBack = signalState.givenBack != 0;
+    signalState.givenBack = 0;
   }
   return notes;
 }

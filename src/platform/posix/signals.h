@@ -4,15 +4,19 @@
 // SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the program by
 // that same signal. SIGINT does so too, except while keys are awaited: then
 // it is noted and the key wait returns the break key. SIGWINCH is noted, so
-// that the whole screen is drawn again.
+// that the whole screen is drawn again. SIGTSTP gives the terminal back and
+// stops the program, as the shell's job control expects; SIGCONT (after
+// `fg`, or any continue) is noted, so that the terminal is taken again and
+// the whole screen drawn anew.
 //
-// SIGINT and SIGWINCH are held back (blocked) while the program works and
-// let through only inside its waits: the wait for the terminal (waitMask(),
-// given to ppoll, which lets them in and returns at once), and the exit
-// prompt's pause. So a wait never misses one that came just before it, and a
-// SIGINT that comes while a key is being handled is the break key at the
-// next wait. The handlers only note, and give back through write() and
-// tcsetattr(), which are safe in a handler; everything else happens outside.
+// SIGINT, SIGWINCH, SIGTSTP and SIGCONT are held back (blocked) while the
+// program works and let through only inside its waits: the wait for the
+// terminal (waitMask(), given to ppoll, which lets them in and returns at
+// once), and the exit prompt's pause. So a wait never misses one that came
+// just before it, a SIGINT that comes while a key is being handled is the
+// break key at the next wait, and a stop never cuts an update in two. The
+// handlers only note, and give back through write(), tcsetattr() and
+// tcflush(), which are safe in a handler; everything else happens outside.
 #pragma once
 
 #include <termios.h>
@@ -28,18 +32,22 @@ namespace platform::posix {
 struct SignalNotes {
   bool interrupted = false;  // SIGINT while a key was awaited
   bool resized = false;      // SIGWINCH
+  bool continued = false;    // SIGCONT: the run went on after a stop
+  bool givenBack = false;    // the stop was SIGTSTP's, which gave the terminal back first
 };
 
-// Takes over SIGTERM, SIGHUP, SIGQUIT, SIGINT and SIGWINCH, except those of
-// the last three that were ignored at start-up; puts the handlers found back
-// on release.
+// Takes over SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP and SIGCONT,
+// except SIGHUP, SIGINT, SIGQUIT and SIGTSTP when they were ignored at
+// start-up; puts the handlers found back on release.
 void installSignalHandlers();
 void releaseSignalHandlers();
 
-// What a handler gives back when a signal ends the run: `bytes` to the
-// terminal on `fd`, the cursor placed where the model's cursor was last
-// drawn, then `mode` (when given) by tcsetattr. The text is copied into
-// storage that the handler reads; an empty `bytes` and no mode disarm it.
+// What a handler gives back when a signal ends or stops the run: `bytes` to
+// the terminal on `fd`, the cursor placed where the model's cursor was last
+// drawn, then `mode` (when given) by tcsetattr, and what was typed and not
+// read is discarded. The text is copied into storage that the handler
+// reads; an empty `bytes` and no mode disarm it. A stop disarms it too: the
+// terminal is armed again once it is taken again.
 void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode);
 void disarmSignalGiveBack();
 // The give-back itself, for other handlers that end the run (the arithmetic

@@ -43,6 +43,12 @@ termios rawInputMode(const termios& found) {
   return raw;
 }
 
+termios screenOnlyMode(const termios& found) {
+  termios mode = rawInputMode(found);
+  mode.c_lflag |= found.c_lflag & ISIG;  // Ctrl+C, Ctrl+\ and Ctrl+Z send their signals
+  return mode;
+}
+
 std::optional<DisplaySize> displaySizeFor(TerminalSize terminal) {
   if (terminal.columns < 40 || terminal.rows < 5) return std::nullopt;
   DisplaySize size;
@@ -103,19 +109,6 @@ std::string localeCodeset(const std::vector<std::string>& environment) {
   const std::size_t end = name.find('@', dot);
   std::string codeset = name.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
   return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
-}
-
-bool localeIsUtf8(const std::vector<std::string>& environment) {
-  for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    std::optional<std::string> value = environmentValue(environment, name);
-    if (!value || value->empty()) continue;
-    std::string lower;
-    for (char c : *value) {
-      if (c != '-') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    return lower.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 Terminal::Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite)

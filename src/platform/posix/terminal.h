@@ -23,6 +23,11 @@ namespace platform::posix {
 // nothing is echoed, and the bytes the program writes reach the terminal
 // unchanged.
 termios rawInputMode(const termios& found);
+// The mode of a terminal that is only the screen (standard input is
+// redirected): as raw input, so that nothing typed is echoed over the quiz
+// and the terminal's answers arrive at once, but with the terminal's signal
+// keys left as they were found, since its keys are not read.
+termios screenOnlyMode(const termios& found);
 
 // The display a terminal of this size gets: 80 columns from 80 on, 40 from
 // 40 to 79; 50, 43 or 25 rows, the most that fit, or the terminal's own rows
@@ -43,10 +48,6 @@ std::optional<std::string> environmentValue(const std::vector<std::string>& envi
 // A locale that is not installed is taken by the set its name gives
 // ("de_DE.ISO-8859-1"); one whose name gives none is ASCII.
 std::string localeCodeset(const std::vector<std::string>& environment);
-
-// Whether the locale's character set is UTF-8: the first set of LC_ALL,
-// LC_CTYPE and LANG names it.
-bool localeIsUtf8(const std::vector<std::string>& environment);
 
 class Terminal {
  public:

@@ -1,6 +1,11 @@
 #include "platform/posix/terminal_session.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "platform/posix/signals.h"
 
@@ -10,16 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the start-up waits for the terminal's answers. A terminal answers
-// the device attributes request at once; this only bounds the wait for one
-// that answers nothing.
-constexpr int answerWaitMs = 1000;
-
-CellPlace clampTo(CellPlace place, int rows, int columns) {
-  return {std::clamp(place.row, 1, std::max(rows, 1)),
-          std::clamp(place.column, 1, std::max(columns, 1))};
-}
-
 // CUP, the column left out when it is 1.
 std::string cursorPositionText(CellPlace place) {
   std::string text = "\x1b[" + std::to_string(place.row);
@@ -27,11 +22,30 @@ std::string cursorPositionText(CellPlace place) {
   return text + "H";
 }
 
-DecoderOptions decodingFor(const std::optional<termios>& found, bool utf8) {
+DecoderOptions decodingFor(const std::optional<termios>& found,
+                           const LocaleCharacters& characters) {
   DecoderOptions decoding;
-  decoding.utf8 = utf8;
+  decoding.utf8 = characters.utf8();
+  decoding.upperHalf = characters.upperHalf();
   if (found) decoding.erase = found->c_cc[VERASE];
   return decoding;
+}
+
+// The terminal's answer to the kitty keyboard protocol's query switches on
+// its "disambiguate escape codes" level: Esc, Ctrl+Enter, Ctrl+Backspace and
+// the Alt forms arrive as CSI ... u.
+constexpr std::string_view kittyOn = "\x1b[>1u";
+constexpr std::string_view kittyOff = "\x1b[<u";
+
+// The start-up's questions, the device attributes request (DA) last: every
+// terminal answers it, after the others, so its answer says that no other
+// answer is to come.
+constexpr std::string_view kittyQuery = "\x1b[?u";
+constexpr std::string_view attributesQuery = "\x1b[c";
+
+// The DECSCUSR that gives back the style the terminal answered.
+std::string cursorStyleText(int style) {
+  return "\x1b[" + std::to_string(style) + " q";
 }
 
 class NoTerminal final : public Session {
@@ -47,6 +61,12 @@ class NoTerminal final : public Session {
   void discardTypedAhead() override {}
   const sigset_t* waitMask() const override { return nullptr; }
   void noticeSignals() override {}
+  bool awaitInput(int fd) override {
+    pollfd readable = {fd, POLLIN, 0};
+    while (poll(&readable, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
   void giveBack() override {}
 };
 
@@ -63,14 +83,25 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
       foundMode_(terminal_->mode()),
       display_(display),
       environment_(std::move(environment)),
-      options_(options),
+      options_(std::move(options)),
       undo_(terminal_->writeFd()),
-      painter_(display.memory.size(), size, PainterOptions{options.utf8, options.cursorStyle}),
-      decoder_(decodingFor(foundMode_, options.utf8)),
+      painter_(display.memory.size(), size,
+               PainterOptions{options_.characters, options_.cursorStyle}),
+      decoder_(decodingFor(foundMode_, options_.characters)),
       lastByte_(Clock::now()) {
   if (foundMode_) {
+    // Keys are read in raw mode. A terminal that is only the screen keeps
+    // its signal keys, so that Ctrl+C breaks off and Ctrl+\ and Ctrl+Z work.
+    runMode_ = options_.keyboard ? rawInputMode(*foundMode_) : screenOnlyMode(*foundMode_);
     undo_.pushMode(*foundMode_);
-    terminal_->setMode(rawInputMode(*foundMode_));
+    terminal_->setMode(runMode_);
+    if (options_.keyboard) {
+      // What was typed while the shell still ran is waiting, typed in the
+      // terminal's own mode: there Enter came as LF.
+      int waiting = 0;
+      if (ioctl(terminal_->readFd(), FIONREAD, &waiting) == 0) typedBeforeStart_ = waiting;
+      enterWasLineFeed_ = (foundMode_->c_iflag & ICRNL) != 0;
+    }
   }
   installSignalHandlers();
 }
@@ -79,38 +110,66 @@ TerminalSession::~TerminalSession() {
   giveBack();
 }
 
-// The start-up questions: where the cursor stands (DSR 6, answered by CPR)
-// and, when keys are read from the terminal, whether it has the kitty
-// keyboard protocol (CSI ? u). The primary device attributes request (DA)
-// comes last: every terminal answers it, so its answer ends the wait, with
-// or without the others. Keys typed meanwhile stay in the decoder, in order.
-std::optional<CellPlace> TerminalSession::askTerminal() {
-  std::string questions = "\x1b[6n";
-  if (options_.keyboard) questions += "\x1b[?u";
-  questions += "\x1b[c";
-  decoder_.expectCursorReport(true);
+// The start-up questions: when keys are read from the terminal, whether it
+// has the kitty keyboard protocol (CSI ? u), and the device attributes (DA)
+// last. Nothing is waited for: the first screen does not depend on the
+// answers, which are taken as they come.
+void TerminalSession::askTerminal() {
+  std::string questions;
+  if (options_.keyboard) questions += kittyQuery;
+  questions += attributesQuery;
   terminal_->write(questions);
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs);
-  while (!decoder_.deviceAttributesSeen() && !hungUp_) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pump(static_cast<int>(left));
+}
+
+// A setting of the terminal that the run switches on: sent, its undo
+// pushed, and kept to be sent again after a stop.
+void TerminalSession::switchOn(std::string_view on, std::string_view off, bool stacked) {
+  terminal_->write(on);
+  undo_.pushBytes(off);
+  (stacked ? stackedOn_ : switchedOn_) += on;
+}
+
+// A terminal that is only the screen is read only for its answers; what is
+// typed there is not for the quiz and is dropped.
+void TerminalSession::readAnswers() {
+  if (options_.keyboard || !answersOutstanding()) return;
+  while (pump(0, true).count > 0 && answersOutstanding()) {
   }
-  decoder_.expectCursorReport(false);
-  std::optional<CellPlace> place = decoder_.cursorReport();
-  if (place) {
-    const DisplaySize size = display_.memory.size();
-    place = clampTo(*place, size.height, size.width);
+  keys_.clear();
+}
+
+// The answers that came since the last look, each taken once.
+void TerminalSession::takeAnswers() {
+  if (options_.keyboard && !kittyOn_ && decoder_.kittyReplySeen()) {
+    kittyOn_ = true;
+    switchOn(kittyOn, kittyOff, true);
   }
-  if (options_.keyboard && decoder_.kittyReplySeen()) {
-    // The kitty keyboard protocol's "disambiguate escape codes" level: Esc,
-    // Ctrl+Enter, Ctrl+Backspace and the Alt forms arrive as CSI ... u.
-    undo_.pushBytes("\x1b[<u");
-    terminal_->write("\x1b[>1u");
-  }
-  takeKeys();
-  return place;
+  takeCursorStyle();
+}
+
+// The cursor style that the terminal answered is what the end gives back,
+// whether or not the run has changed the shape yet.
+void TerminalSession::takeCursorStyle() {
+  if (cursorStyleAnswered_) return;
+  std::optional<int> style = decoder_.cursorStyleReport();
+  if (!style) return;
+  cursorStyleAnswered_ = true;
+  if (*style < 0 || *style > 6) return;
+  cursorStyleUndo_ = cursorStyleText(*style);
+  if (cursorStyleStep_) undo_.replaceBytes(*cursorStyleStep_, cursorStyleUndo_);
+}
+
+// After a stop the terminal is taken again as the run had it, whether the
+// stop gave it back (SIGTSTP) or not (SIGSTOP, after which a shell may have
+// set its own mode), and its whole picture is drawn anew by the next
+// drawing.
+void TerminalSession::takeAgain(bool givenBack) {
+  if (foundMode_) terminal_->setMode(runMode_);
+  const std::string settings = switchedOn_ + (givenBack ? stackedOn_ : std::string());
+  if (!settings.empty()) terminal_->write(settings);
+  undo_.rearm();
+  painter_.forget(terminal_->size(environment_));
+  painter_.forgetCursor();
 }
 
 Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
@@ -120,7 +179,14 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
   setWaitingForKey(forKeys);
   Terminal::Input input = terminal_->read(buffer, timeoutMs);
   setWaitingForKey(false);
-  for (std::size_t i = 0; i < input.count; ++i) decoder_.add(buffer[i]);
+  for (std::size_t i = 0; i < input.count; ++i) {
+    std::uint8_t byte = buffer[i];
+    if (typedBeforeStart_ > 0) {
+      --typedBeforeStart_;
+      if (byte == '\n' && enterWasLineFeed_) byte = '\r';
+    }
+    decoder_.add(byte);
+  }
   if (input.count > 0) lastByte_ = Clock::now();
   // A read that did not fill the buffer took all the terminal had sent.
   drained_ = input.count > 0 && input.count < sizeof buffer;
@@ -129,6 +195,7 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
     decoder_.timeout();
   }
   takeKeys();
+  if (!givenBack_) takeAnswers();
   return input;
 }
 
@@ -155,6 +222,10 @@ bool TerminalSession::handleSignals() {
   if (!signalNoted()) return false;
   const SignalNotes notes = takeSignalNotes();
   if (notes.interrupted) interrupted_ = true;
+  if (notes.continued) {
+    takeAgain(notes.givenBack);
+    return true;
+  }
   if (notes.resized) {
     // The model keeps its size; the terminal's picture is drawn anew.
     painter_.forget(terminal_->size(environment_));
@@ -168,9 +239,9 @@ void TerminalSession::pushUndoOf(const TakenSettings& taken) {
   if (taken.cursorVisibility) undo_.pushBytes(sequence::showCursor);
   if (taken.scrollRegion) undo_.pushBytes(sequence::resetScrollRegion);
   if (taken.cursorShape) {
-    undo_.pushBytes(options_.cursorStyle == CursorStyle::linuxConsole
-                        ? sequence::linuxDefaultCursor
-                        : sequence::defaultCursorShape);
+    cursorStyleStep_ = undo_.pushBytes(options_.cursorStyle == CursorStyle::linuxConsole
+                                           ? std::string(sequence::linuxDefaultCursor)
+                                           : cursorStyleUndo_);
   }
 }
 
@@ -178,11 +249,11 @@ void TerminalSession::pushUndoOf(const TakenSettings& taken) {
 // scrolls, the bell and the cursor.
 void TerminalSession::draw(const CursorWish& cursor) {
   if (givenBack_) return;
+  readAnswers();
   handleSignals();
   const PainterUpdate update = painter_.update(display_.memory, cursor);
   pushUndoOf(update.taken);
-  const DisplaySize size = display_.memory.size();
-  noteCursorForSignalGiveBack(clampTo(display_.memory.cursor, size.height, size.width));
+  noteCursorForSignalGiveBack(painter_.shownAt(display_.memory.cursor));
   if (!update.bytes.empty()) {
     terminal_->write(update.bytes);
     drained_ = false;
@@ -243,6 +314,22 @@ void TerminalSession::noticeSignals() {
   if (handleSignals()) flush();
 }
 
+// A SIGINT let in here is the break, as it is in the wait for keys.
+bool TerminalSession::awaitInput(int fd) {
+  for (;;) {
+    if (interrupted_) {
+      interrupted_ = false;
+      return false;
+    }
+    pollfd readable = {fd, POLLIN, 0};
+    setWaitingForKey(true);
+    const int ready = ppoll(&readable, 1, nullptr, waitMask());
+    setWaitingForKey(false);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    noticeSignals();
+  }
+}
+
 // The last drawing, then every setting undone in reverse, and the cursor
 // where the model's cursor is, so that the shell's prompt comes back there.
 // The scroll region's reset moves the cursor, so the placement comes last.
@@ -253,11 +340,10 @@ void TerminalSession::giveBack() {
   const CellPlace cursor = display_.memory.cursor;
   draw(CursorWish{cursor, true, display_.cursorShape});
   givenBack_ = true;
-  const TerminalSize terminal = painter_.terminalSize();
-  const DisplaySize size = display_.memory.size();
-  const CellPlace place =
-      clampTo(cursor, std::min(size.height, terminal.rows), std::min(size.width, terminal.columns));
-  undo_.run(cursorPositionText(place));
+  // The cursor style may have been answered since the last read.
+  if (answersOutstanding()) pump(0, true);
+  takeCursorStyle();
+  undo_.run(cursorPositionText(painter_.shownAt(cursor)));
   releaseSignalHandlers();
 }
 

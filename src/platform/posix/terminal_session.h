@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/cp437.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/painter.h"
 #include "platform/posix/terminal.h"
@@ -53,9 +55,14 @@ class Session {
 
   // The signal mask of a wait that lets the session's signals in (null:
   // the mask as it is), and what to do once such a wait was woken: a resize
-  // is drawn at once.
+  // is drawn at once, a continue after a stop takes the terminal again.
   virtual const sigset_t* waitMask() const = 0;
   virtual void noticeSignals() = 0;
+  // Waits until `fd` (a redirected standard input) has bytes, its end or an
+  // error, as a wait for keys: a resize is drawn at once, and false means
+  // that a SIGINT (Ctrl+C on a terminal that is only the screen) came: the
+  // break.
+  virtual bool awaitInput(int fd) = 0;
 
   // The last drawing, every setting given back, the cursor at the text
   // memory's cursor.
@@ -66,7 +73,7 @@ class Session {
 std::unique_ptr<Session> noTerminal();
 
 struct SessionOptions {
-  bool utf8 = true;
+  LocaleCharacters characters = LocaleCharacters("UTF-8");
   CursorStyle cursorStyle = CursorStyle::decscusr;
   bool keyboard = false;  // keys are read from it (standard input is the terminal)
 };
@@ -74,8 +81,9 @@ struct SessionOptions {
 class TerminalSession final : public Session {
  public:
   // Takes the terminal over: raw input (its undo at the bottom of the
-  // stack), then the signal handlers. `display` must outlive the session;
-  // `environment` gives the terminal's size when it reports none.
+  // stack), the signal handlers, and the keypad's application mode when keys
+  // are read from it. `display` must outlive the session; `environment`
+  // gives the terminal's size when it reports none.
   TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSize size, SessionOptions options,
                   const Display& display, std::vector<std::string> environment);
   // A run that ends without the give-back (an exception past the frame)
@@ -85,9 +93,9 @@ class TerminalSession final : public Session {
   // Whether the terminal's mode had its interrupt keys on (ISIG).
   bool breakCheckingFound() const { return !foundMode_ || (foundMode_->c_lflag & ISIG) != 0; }
 
-  // The start-up questions; the place where the terminal's cursor stood,
-  // within the display, when the terminal told it.
-  std::optional<CellPlace> askTerminal();
+  // The start-up questions, sent and not waited for: the answers are taken
+  // as they come, while the quiz runs.
+  void askTerminal();
 
   void touched(CellPlace at, int count) override { painter_.touched(at, count); }
   void touchedRows(int top, int bottom) override { painter_.touchedRows(top, bottom); }
@@ -104,6 +112,7 @@ class TerminalSession final : public Session {
 
   const sigset_t* waitMask() const override;
   void noticeSignals() override;
+  bool awaitInput(int fd) override;
 
   void giveBack() override;
 
@@ -116,9 +125,16 @@ class TerminalSession final : public Session {
   bool handleSignals();
   void draw(const CursorWish& cursor);
   void pushUndoOf(const TakenSettings& taken);
+  void switchOn(std::string_view on, std::string_view off, bool stacked = false);
+  bool answersOutstanding() const { return !decoder_.deviceAttributesSeen() && !hungUp_; }
+  void readAnswers();
+  void takeAnswers();
+  void takeCursorStyle();
+  void takeAgain(bool givenBack);
 
   std::unique_ptr<Terminal> terminal_;
   std::optional<termios> foundMode_;  // the mode the terminal had at start-up
+  termios runMode_ = {};              // the mode of the run
   const Display& display_;
   std::vector<std::string> environment_;
   SessionOptions options_;
@@ -132,6 +148,19 @@ class TerminalSession final : public Session {
   std::chrono::steady_clock::time_point lastByte_;
   bool drained_ = false;  // the last read took all there was, and nothing was drawn since
   bool givenBack_ = false;
+  // Bytes typed before the start, in the terminal's own mode, still to be read.
+  int typedBeforeStart_ = 0;
+  bool enterWasLineFeed_ = false;  // that mode turned Enter (CR) into LF
+  // What the run switched on, in order, to be switched on again after a
+  // stop; a setting kept on a stack of the terminal's (the kitty protocol's
+  // flags) only when the stop gave it back.
+  std::string switchedOn_;
+  std::string stackedOn_;
+  bool kittyOn_ = false;
+  // The cursor style to give back: the terminal's answer, or DECSCUSR 0.
+  std::string cursorStyleUndo_{sequence::defaultCursorShape};
+  bool cursorStyleAnswered_ = false;
+  std::optional<std::size_t> cursorStyleStep_;
 };
 
 }  // namespace platform::posix

@@ -12,8 +12,15 @@ void UndoStack::pushMode(const termios& mode) {
   arm();
 }
 
-void UndoStack::pushBytes(std::string_view bytes) {
+std::size_t UndoStack::pushBytes(std::string_view bytes) {
   steps_.push_back({std::string(bytes), std::nullopt});
+  arm();
+  return steps_.size() - 1;
+}
+
+void UndoStack::replaceBytes(std::size_t step, std::string_view bytes) {
+  if (step >= steps_.size()) return;
+  steps_[step].bytes = std::string(bytes);
   arm();
 }
 
@@ -48,6 +55,7 @@ void UndoStack::run(std::string_view then) {
     }
     if (result < 0) tcsetattr(fd_, TCSANOW, &*step->mode);
   }
+  tcflush(fd_, TCIFLUSH);
   steps_.clear();
 }
 

@@ -20,15 +20,23 @@ class UndoStack {
   // The terminal mode found before raw input was switched on.
   void pushMode(const termios& mode);
   // The bytes that undo a setting of the terminal (a scroll region, the
-  // cursor's visibility or shape, a keyboard mode).
-  void pushBytes(std::string_view bytes);
+  // cursor's visibility or shape, a keyboard mode). Returns the step's
+  // number, for `replaceBytes`.
+  std::size_t pushBytes(std::string_view bytes);
+  // A step's undo learnt better later (the cursor style the terminal
+  // answered).
+  void replaceBytes(std::size_t step, std::string_view bytes);
+  // Prepares the signal-safe form again, after a stop gave the terminal back
+  // and the terminal was taken again.
+  void rearm() const { arm(); }
 
   // The bytes of every step, the last pushed first.
   std::string undoBytes() const;
 
   // Gives everything back: the undo bytes followed by `then` in one write,
-  // then the mode. The stack is empty afterwards and the signal-safe form
-  // disarmed.
+  // then the mode; what was typed and never read is discarded, so that it
+  // does not reach the shell. The stack is empty afterwards and the
+  // signal-safe form disarmed.
   void run(std::string_view then);
 
   bool empty() const { return steps_.empty(); }

@@ -1,0 +1,350 @@
+// The quiz on a pseudo-terminal in the situations a terminal meets besides
+// a plain run: stopped and continued by the shell's job control, keys that
+// do not come from the terminal (only standard output is the terminal), a
+// line typed before the start, a terminal that answers nothing or late, a
+// locale that is not UTF-8, a terminal smaller than the display after a
+// resize, and the keyboard and cursor settings that the run takes over and
+// gives back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty/hostile_checks.h"
+#include "pty/pty_harness.h"
+
+namespace {
+
+using hostile::Transcript;
+using pty_test::Launch;
+using pty_test::PtyTerminal;
+using pty_test::TerminalOptions;
+
+using hostile::blockShape;
+using hostile::underlineShape;
+
+class TerminalSituations : public hostile::QuizOnPty {};
+
+// Whether process `pid` is blocked in poll() or ppoll(), with any time limit.
+bool blockedInPoll(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  file >> number;
+  return number == "7" || number == "271";
+}
+
+// --- Job control: stopped by SIGTSTP, continued by the shell's fg -------------------
+
+struct Shell {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+class JobControl : public TerminalSituations, public ::testing::WithParamInterface<Shell> {
+ protected:
+  void TearDown() override {
+    if (quiz_ > 0) kill(quiz_, SIGKILL);
+  }
+  bool waitForShellPrompt() {
+    return t().waitUntil([&] {
+      return t().foregroundGroup() == t().pid() && t().row(t().cursor().row).ends_with("$");
+    });
+  }
+  pid_t quiz_ = -1;
+};
+
+// The quiz runs as a job of an interactive shell, with a line half typed in
+// insert mode. `kill -TSTP` stops it: the shell's prompt comes back on a
+// terminal in the mode the shell left it, with the whole screen to scroll,
+// the cursor shown with the terminal's own style, and every other setting
+// of the run given back. `fg` takes the terminal again: the whole
+// screen is drawn anew, and the line goes on where it was, in insert mode.
+TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
+  if (access(GetParam().arguments[0].c_str(), X_OK) != 0) GTEST_SKIP() << "no " << GetParam().name;
+  terminal_ = std::make_unique<PtyTerminal>(TerminalOptions{.rows = 25, .columns = 80});
+  before_ = t().slaveMode();
+  Launch shell;
+  shell.arguments = GetParam().arguments;
+  shell.environment = pty_test::standardEnvironment();
+  shell.environment.push_back("PS1=$ ");
+  shell.environment.push_back("ENV=/dev/null");
+  t().start(shell);
+  ASSERT_TRUE(waitForShellPrompt()) << ::testing::PrintToString(t().rows());
+  t().type(std::string(MVQ_BINARY) + "\r");
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript)) << ::testing::PrintToString(t().rows());
+  quiz_ = t().foregroundGroup();
+  ASSERT_NE(quiz_, t().pid());
+
+  t().type("abcd\x1b[D\x1b[D\x1b[2~");  // Left twice, Insert
+  transcript.typing("abcd");
+  ASSERT_TRUE(t().waitUntil([&] {
+    const pty_test::Cursor c = t().cursor();
+    return t().row(6) == "? abcd" && c.visible && c.row == 6 && c.column == 5 &&
+           c.shape == blockShape;
+  }));
+  const std::vector<std::string> quizRows = t().rows();
+
+  ASSERT_EQ(kill(quiz_, SIGTSTP), 0);
+  ASSERT_TRUE(waitForShellPrompt()) << ::testing::PrintToString(t().rows());
+  if (std::string(GetParam().name) == "sh") {
+    // dash leaves the terminal as the job left it: the mode found at the start.
+    EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  }
+  const pty_test::Cursor stopped = t().cursor();
+  EXPECT_TRUE(stopped.visible);
+  EXPECT_EQ(stopped.shape, blockShape);  // libvterm's own blinking block
+  EXPECT_TRUE(stopped.blink);
+  // The shell's output scrolls the whole screen, the bottom row included,
+  // and each line starts at the left edge.
+  t().type("i=0; while [ $i -lt 30 ]; do echo line$i; i=$((i+1)); done\r");
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(24) == "line29" && t().row(25) == "$"; }))
+      << ::testing::PrintToString(t().rows());
+
+  t().type("fg\r");
+  ASSERT_TRUE(t().waitUntil([&] {
+    const pty_test::Cursor c = t().cursor();
+    return t().rows() == quizRows && c.visible && c.row == 6 && c.column == 5 &&
+           c.shape == blockShape;
+  })) << ::testing::PrintToString(t().rows());
+  const termios running = t().slaveMode();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+  // Insert mode and the place in the line held; Enter is Enter again.
+  t().type("X\r");
+  transcript.reply("abXcd");
+  ASSERT_TRUE(waitForPromptOf(transcript)) << ::testing::PrintToString(t().rows());
+
+  kill(quiz_, SIGTERM);
+  ASSERT_TRUE(waitForShellPrompt()) << ::testing::PrintToString(t().rows());
+  quiz_ = -1;
+  t().type("exit\r");
+  EXPECT_TRUE(t().waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, JobControl,
+                         ::testing::Values(Shell{"sh", {"/bin/sh", "-i"}},
+                                           Shell{"bash",
+                                                 {"/bin/bash", "--norc", "--noprofile", "-i"}}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Stopped from outside by SIGSTOP, which no program can catch and which
+// gives nothing back: the continue takes the terminal again (a shell may
+// have set its own mode meanwhile) and draws the whole screen anew, over
+// whatever the terminal showed, and the line goes on.
+TEST_F(TerminalSituations, ContinueAfterAnyStopDrawsTheScreenAnew) {
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = true});
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript));
+  t().type("ab");
+  ASSERT_TRUE(waitForLine(6, "? ab", 5));
+  t().signal(SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(t().pid(), &status, WUNTRACED), t().pid());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  t().scribble("\x1b[H\x1b[2J");  // another program's screen meanwhile
+  t().signal(SIGCONT);
+  ASSERT_TRUE(waitForLine(6, "? ab", 5)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(1), "Mirvaket Quiz");
+  t().type("\x15");
+  finishQuiz(transcript, 0);
+  // The kitty protocol's flags were not given back by that stop, so they
+  // were not pushed again: one push, one pop.
+  auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = t().output().find(what); at != std::string::npos;
+         at = t().output().find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("\x1b[>1u"), 1u);
+  EXPECT_EQ(count("\x1b[<u"), 1u);
+}
+
+// --- Only standard output is the terminal ---------------------------------------
+
+// Standard input is a pipe that nothing is written to; the keys typed at the
+// terminal are not the quiz's. Its signal keys work: Ctrl+C is the break
+// ("*Break*", no exit prompt, status 0), Ctrl+\ gives the terminal back and
+// ends the run by SIGQUIT. Nothing typed there is echoed over the quiz or
+// left for the shell.
+struct SignalKey {
+  const char* name;
+  const char* key;
+  int signal;  // 0: the break, a normal exit
+};
+
+class ScreenOnlyTerminal : public TerminalSituations,
+                           public ::testing::WithParamInterface<SignalKey> {
+ protected:
+  hostile::Fifo fifo_;
+};
+
+TEST_P(ScreenOnlyTerminal, SignalKeysWorkAndNothingTypedIsLeftForTheShell) {
+  ASSERT_TRUE(fifo_.ok());
+  Launch launch;
+  launch.inputFile = fifo_.path();
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(6) == "?"; }))
+      << ::testing::PrintToString(t().rows());
+  t().settle(50);
+  const std::vector<std::string> shown = t().rows();
+  t().type("ls\r");
+  t().settle(50);
+  EXPECT_EQ(t().rows(), shown) << "typing was echoed";
+  t().type(GetParam().key);
+  ASSERT_TRUE(t().waitForExit()) << ::testing::PrintToString(t().rows());
+  if (GetParam().signal == 0) {
+    ASSERT_TRUE(WIFEXITED(t().waitStatus()));
+    EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
+    EXPECT_EQ(t().row(6), "? *Break*");
+    EXPECT_FALSE(t().screenContains("Hit any key"));
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
+    EXPECT_EQ(WTERMSIG(t().waitStatus()), GetParam().signal);
+  }
+  EXPECT_EQ(t().unreadInput(), 0) << "typed bytes left for the shell";
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  EXPECT_TRUE(t().cursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ScreenOnlyTerminal,
+                         ::testing::Values(SignalKey{"CtrlC", "\x03", 0},
+                                           SignalKey{"CtrlBackslash", "\x1c", SIGQUIT}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Keys typed at the keyboard after the last line are not left for the shell.
+TEST_F(TerminalSituations, KeysTypedAfterTheLastLineAreNotLeftForTheShell) {
+  startQuiz();
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript));
+  std::string all;
+  for (const std::string& reply : hostile::rightAnswers) all += reply + "\r";
+  t().type(all + "bye\rls\r");
+  for (const std::string& reply : hostile::rightAnswers) transcript.reply(reply);
+  transcript.reply("bye");
+  expectNormalEnd(transcript);
+  EXPECT_EQ(t().unreadInput(), 0);
+}
+
+// --- A line typed before the start ------------------------------------------------
+
+// Typed while the shell still ran, in the terminal's own mode, where Enter
+// arrives as LF: "c", Enter, "b" are the reply "c" and a "b" at the second
+// question.
+TEST_F(TerminalSituations, LineTypedBeforeTheStartIsTheFirstReply) {
+  terminal_ = std::make_unique<PtyTerminal>(TerminalOptions{});
+  before_ = t().slaveMode();
+  t().type("c\rb");
+  t().start({.arguments = {MVQ_BINARY}});
+  ASSERT_TRUE(waitForLine(11, "? b", 4)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(6), "? c");
+  t().type("\x15");
+  Transcript fresh;
+  fresh.reply("c");
+  finishQuiz(fresh, 1);
+}
+
+// --- A terminal that answers nothing, or late -------------------------------------
+
+// The first screen is drawn without waiting for the terminal's answers: when
+// the program first waits (in poll), the first screen has been written.
+TEST_F(TerminalSituations, FirstScreenIsDrawnBeforeTheTerminalAnswers) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
+  startQuiz({.rows = 25, .columns = 80, .holdAnswers = true});
+  ASSERT_TRUE(t().waitUntil([&] { return t().exited() || blockedInPoll(t().pid()); }, 10000));
+  t().settle(20);
+  Transcript transcript;
+  EXPECT_TRUE(waitForPromptOf(transcript, 24)) << ::testing::PrintToString(t().rows());
+  EXPECT_NE(t().output().find("\x1b[c"), std::string::npos);  // it did ask
+}
+
+// A kitty terminal whose answers come after the first key: the protocol is
+// switched on when the answer comes, and the keys before it and after it
+// are taken in order.
+TEST_F(TerminalSituations, LateKittyAnswerSwitchesTheProtocolOn) {
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = true, .holdAnswers = true});
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  t().type("ab");
+  ASSERT_TRUE(waitForLine(6, "? ab", 5));
+  EXPECT_EQ(t().output().find("\x1b[>1u"), std::string::npos);
+  t().releaseAnswers();
+  ASSERT_TRUE(t().waitUntil([&] { return t().output().find("\x1b[>1u") != std::string::npos; }));
+  t().type(
+      "\x1b[27u"
+      "c");  // the kitty form of Esc: the line emptied at once
+  ASSERT_TRUE(waitForLine(6, "? c", 4)) << ::testing::PrintToString(t().rows());
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_GT(t().output().rfind("\x1b[<u"), t().output().rfind("\x1b[>1u"));
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+}
+
+// --- A locale that is not UTF-8 ---------------------------------------------------
+
+// In an ISO 8859-1 locale the glyphs are that set's characters where it has
+// them and "?" where it lacks them; é typed there (byte 233) enters its code
+// page 437 code, 130, which is echoed as é again. (libvterm shows no 8-bit
+// set, so the echo is read from the bytes the program writes.)
+TEST_F(TerminalSituations, Latin1LocaleShowsAndEntersItsOwnCharacters) {
+  Launch launch;
+  launch.environment = {"TERM=xterm-256color", "LANG=de_DE.ISO-8859-1", "PATH=/usr/bin:/bin"};
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript));
+  const std::size_t mark = t().outputSize();
+  t().type("\xe9\x01\xb0\xc3");  // é, Ctrl+A (☺), ° (248), Ã (not in the page)
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().column == 6; }));
+  t().settle(20);
+  const std::string echo = t().output().substr(mark);
+  EXPECT_NE(echo.find("\xe9?\xb0"), std::string::npos) << ::testing::PrintToString(echo);
+  EXPECT_EQ(echo.find('\xc3'), std::string::npos) << "UTF-8 or Ã on the terminal";
+  t().type("\x15");
+  finishQuiz(transcript, 0);
+}
+
+// --- A terminal smaller than the display after a resize ---------------------------
+
+// At 80 x 4 the terminal shows the four rows that end with the cursor's row,
+// and follows the cursor to the next question; back at 80 x 25 the whole
+// display is drawn in its place.
+TEST_F(TerminalSituations, SmallTerminalShowsTheRowsAroundTheCursor) {
+  startQuiz();
+  Transcript transcript;
+  ASSERT_TRUE(waitForPromptOf(transcript));
+  t().type("abc");
+  transcript.typing("abc");
+  ASSERT_TRUE(waitForLine(6, "? abc", 6));
+  auto showsLastRowsOf = [&](const Transcript& shown, int column) {
+    const std::vector<std::string> area = shown.textArea(24);
+    std::vector<std::string> rows;
+    std::size_t last = area.size();
+    while (last > 0 && area[last - 1].empty()) --last;
+    for (std::size_t i = last - 4; i < last; ++i) rows.push_back(area[i]);
+    return t().waitUntil([&] {
+      const pty_test::Cursor c = t().cursor();
+      return t().rows() == rows && c.visible && c.row == 4 && c.column == column;
+    });
+  };
+  t().resize(4, 80);
+  ASSERT_TRUE(showsLastRowsOf(transcript, 6)) << ::testing::PrintToString(t().rows());
+  t().type(
+      "\x15"
+      "C\r");
+  Transcript next;
+  next.reply("C");
+  ASSERT_TRUE(showsLastRowsOf(next, 3)) << ::testing::PrintToString(t().rows());
+  t().resize(25, 80);
+  ASSERT_TRUE(waitForPromptOf(next)) << ::testing::PrintToString(t().rows());
+  finishQuiz(next, 1);
+}
+
+// --- The cursor style and xterm's keyboard modes, given back --------------------
+
+}  // namespace
