@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm_keycodes.h>
 
 #include <algorithm>
 #include <csignal>
@@ -57,6 +58,13 @@ class QuizOnTerminal : public ::testing::Test {
       const pty_test::Cursor c = t().cursor();
       return c.visible && c.row == row && c.column == column;
     });
+  }
+
+  // The cursor keys and the keypad send their normal forms again (the run
+  // had them in application mode).
+  void expectKeypadGivenBack() {
+    EXPECT_EQ(t().keySent(VTERM_KEY_UP), "\x1b[A");
+    EXPECT_EQ(t().keySent(VTERM_KEY_KP_1), "1");
   }
 
   void expectModeGivenBack() {
@@ -185,6 +193,7 @@ TEST_F(QuizOnTerminal, NormalEndLeavesLastScreenAndGivesTerminalBack) {
   // No scroll region is left behind: the last DECSTBM written resets it.
   EXPECT_NE(t().output().rfind("\x1b[r"), std::string::npos);
   EXPECT_GT(t().output().rfind("\x1b[r"), t().output().rfind("\x1b[1;24r"));
+  expectKeypadGivenBack();
 }
 
 class QuizEndedBySignal : public QuizOnTerminal, public ::testing::WithParamInterface<int> {};
@@ -206,6 +215,7 @@ TEST_P(QuizEndedBySignal, GivesTerminalBackThenEndsBySameSignal) {
   EXPECT_TRUE(t().cursor().blink);
   EXPECT_TRUE(t().cursor().visible);
   EXPECT_EQ(t().row(6), "? ab");
+  expectKeypadGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuizEndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm_keycodes.h>
 
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,17 @@ using pty_test::TerminalOptions;
 using hostile::blockShape;
 using hostile::underlineShape;
 
-class TerminalSituations : public hostile::QuizOnPty {};
+class TerminalSituations : public hostile::QuizOnPty {
+ protected:
+  // The cursor keys' and the keypad's application modes, as the keys the
+  // emulator sends show them.
+  bool keypadInApplicationMode() {
+    return t().keySent(VTERM_KEY_UP) == "\x1bOA" && t().keySent(VTERM_KEY_KP_1) == "\x1bOq";
+  }
+  bool keypadInNormalMode() {
+    return t().keySent(VTERM_KEY_UP) == "\x1b[A" && t().keySent(VTERM_KEY_KP_1) == "1";
+  }
+};
 
 // Whether process `pid` is blocked in poll() or ppoll(), with any time limit.
 bool blockedInPoll(pid_t pid) {
@@ -80,6 +91,7 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   ASSERT_TRUE(waitForPromptOf(transcript)) << ::testing::PrintToString(t().rows());
   quiz_ = t().foregroundGroup();
   ASSERT_NE(quiz_, t().pid());
+  ASSERT_TRUE(t().waitUntil([&] { return keypadInApplicationMode(); }));
 
   t().type("abcd\x1b[D\x1b[D\x1b[2~");  // Left twice, Insert
   transcript.typing("abcd");
@@ -100,6 +112,7 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   EXPECT_TRUE(stopped.visible);
   EXPECT_EQ(stopped.shape, blockShape);  // libvterm's own blinking block
   EXPECT_TRUE(stopped.blink);
+  EXPECT_TRUE(keypadInNormalMode());
   // The shell's output scrolls the whole screen, the bottom row included,
   // and each line starts at the left edge.
   t().type("i=0; while [ $i -lt 30 ]; do echo line$i; i=$((i+1)); done\r");
@@ -114,6 +127,7 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   })) << ::testing::PrintToString(t().rows());
   const termios running = t().slaveMode();
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_TRUE(keypadInApplicationMode());
 
   // Insert mode and the place in the line held; Enter is Enter again.
   t().type("X\r");
@@ -151,6 +165,7 @@ TEST_F(TerminalSituations, ContinueAfterAnyStopDrawsTheScreenAnew) {
   t().signal(SIGCONT);
   ASSERT_TRUE(waitForLine(6, "? ab", 5)) << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().row(1), "Mirvaket Quiz");
+  EXPECT_TRUE(keypadInApplicationMode());
   t().type("\x15");
   finishQuiz(transcript, 0);
   // The kitty protocol's flags were not given back by that stop, so they

@@ -37,6 +37,13 @@ DecoderOptions decodingFor(const std::optional<termios>& found,
 constexpr std::string_view kittyOn = "\x1b[>1u";
 constexpr std::string_view kittyOff = "\x1b[<u";
 
+// The cursor keys' and the keypad's application modes (DECCKM and DECKPAM,
+// terminfo's smkx and rmkx), as full-screen programs set them: st sends
+// Insert, Delete and Ctrl+End in its normal keypad mode as edit sequences of
+// its own, and in application mode as the other terminals do.
+constexpr std::string_view keypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view keypadOff = "\x1b[?1l\x1b>";
+
 // The start-up's questions, the device attributes request (DA) last: every
 // terminal answers it, after the others, so its answer says that no other
 // answer is to come.
@@ -104,6 +111,9 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
     }
   }
   installSignalHandlers();
+  if (options_.keyboard && options_.cursorStyle != CursorStyle::linuxConsole) {
+    switchOn(keypadOn, keypadOff);
+  }
 }
 
 TerminalSession::~TerminalSession() {
