@@ -362,4 +362,67 @@ TEST_F(TerminalSituations, SmallTerminalShowsTheRowsAroundTheCursor) {
 
 // --- The cursor style and xterm's keyboard modes, given back --------------------
 
+// A terminal whose cursor is a steady block: the style it answers at the
+// start is what the end gives back; without an answer, DECSCUSR 0.
+struct StyleCase {
+  const char* name;
+  bool answers;
+  int signal;  // 0: the break and a key at the exit prompt
+};
+
+class CursorStyleGivenBack : public TerminalSituations,
+                             public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(CursorStyleGivenBack, AsTheTerminalAnswered) {
+  const StyleCase& c = GetParam();
+  terminal_ = std::make_unique<PtyTerminal>(
+      TerminalOptions{.rows = 25, .columns = 80, .holdAnswers = !c.answers});
+  t().scribble("\x1b[2 q");  // steady block
+  ASSERT_FALSE(t().cursor().blink);
+  before_ = t().slaveMode();
+  t().start({.arguments = {MVQ_BINARY}});
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  EXPECT_EQ(t().cursor().shape, underlineShape);
+  // A key typed after the answers: once it shows, the answers were read.
+  t().type("a");
+  ASSERT_TRUE(waitForLine(6, "? a", 4));
+  if (c.signal != 0) {
+    t().signal(c.signal);
+  } else {
+    t().type("\x03");
+    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+    t().settle(700);
+    t().type("x");
+  }
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_EQ(t().cursor().shape, blockShape);
+  EXPECT_EQ(t().cursor().blink, !c.answers) << "0 is libvterm's blinking block";
+  EXPECT_TRUE(t().cursor().visible);
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CursorStyleGivenBack,
+                         ::testing::Values(StyleCase{"AnsweredExitPrompt", true, 0},
+                                           StyleCase{"AnsweredSigterm", true, SIGTERM},
+                                           StyleCase{"AnsweredSighup", true, SIGHUP},
+                                           StyleCase{"SilentSigterm", false, SIGTERM}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The Linux console would take ESC P as a palette change and show DECRQM as
+// text: it is asked only its attributes, its keypad is left alone, and its
+// cursor gets its own default back.
+TEST_F(TerminalSituations, LinuxConsoleIsAskedOnlyItsAttributes) {
+  Launch launch;
+  launch.environment = {"TERM=linux", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  for (const char* absent : {"\x1bP", "\x1b=", "$p", "\x1b[?1h"}) {
+    EXPECT_EQ(t().output().find(absent), std::string::npos) << ::testing::PrintToString(absent);
+  }
+  EXPECT_NE(t().output().find("\x1b[c"), std::string::npos);
+  EXPECT_NE(t().output().rfind("\x1b[?0c"), std::string::npos);
+}
+
 }  // namespace

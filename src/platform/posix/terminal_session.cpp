@@ -48,6 +48,7 @@ constexpr std::string_view keypadOff = "\x1b[?1l\x1b>";
 // terminal answers it, after the others, so its answer says that no other
 // answer is to come.
 constexpr std::string_view kittyQuery = "\x1b[?u";
+constexpr std::string_view cursorStyleQuery = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
 constexpr std::string_view attributesQuery = "\x1b[c";
 
 // The DECSCUSR that gives back the style the terminal answered.
@@ -121,12 +122,18 @@ TerminalSession::~TerminalSession() {
 }
 
 // The start-up questions: when keys are read from the terminal, whether it
-// has the kitty keyboard protocol (CSI ? u), and the device attributes (DA)
+// has the kitty keyboard protocol (CSI ? u); the cursor style it has
+// (DECRQSS), to be given back at the end; and the device attributes (DA)
 // last. Nothing is waited for: the first screen does not depend on the
-// answers, which are taken as they come.
+// answers, which are taken as they come. The Linux console is not asked for
+// its cursor style: it would take ESC P as a palette change.
 void TerminalSession::askTerminal() {
   std::string questions;
   if (options_.keyboard) questions += kittyQuery;
+  if (options_.cursorStyle != CursorStyle::linuxConsole) {
+    questions += cursorStyleQuery;
+    decoder_.expectStatusString(true);
+  }
   questions += attributesQuery;
   terminal_->write(questions);
 }
