@@ -77,7 +77,8 @@ class JobControl : public TerminalSituations, public ::testing::WithParamInterfa
 // screen is drawn anew, and the line goes on where it was, in insert mode.
 TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   if (access(GetParam().arguments[0].c_str(), X_OK) != 0) GTEST_SKIP() << "no " << GetParam().name;
-  terminal_ = std::make_unique<PtyTerminal>(TerminalOptions{.rows = 25, .columns = 80});
+  terminal_ = std::make_unique<PtyTerminal>(
+      TerminalOptions{.rows = 25, .columns = 80, .metaSendsEscapeState = 2});
   before_ = t().slaveMode();
   Launch shell;
   shell.arguments = GetParam().arguments;
@@ -101,6 +102,7 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
            c.shape == blockShape;
   }));
   const std::vector<std::string> quizRows = t().rows();
+  const std::size_t beforeStop = t().outputSize();
 
   ASSERT_EQ(kill(quiz_, SIGTSTP), 0);
   ASSERT_TRUE(waitForShellPrompt()) << ::testing::PrintToString(t().rows());
@@ -113,12 +115,17 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   EXPECT_EQ(stopped.shape, blockShape);  // libvterm's own blinking block
   EXPECT_TRUE(stopped.blink);
   EXPECT_TRUE(keypadInNormalMode());
+  const std::string givenBack = t().output().substr(beforeStop);
+  for (const char* undo : {"\x1b[>4m", "\x1b[?1036l"}) {
+    EXPECT_NE(givenBack.find(undo), std::string::npos) << ::testing::PrintToString(undo);
+  }
   // The shell's output scrolls the whole screen, the bottom row included,
   // and each line starts at the left edge.
   t().type("i=0; while [ $i -lt 30 ]; do echo line$i; i=$((i+1)); done\r");
   ASSERT_TRUE(t().waitUntil([&] { return t().row(24) == "line29" && t().row(25) == "$"; }))
       << ::testing::PrintToString(t().rows());
 
+  const std::size_t beforeFg = t().outputSize();
   t().type("fg\r");
   ASSERT_TRUE(t().waitUntil([&] {
     const pty_test::Cursor c = t().cursor();
@@ -128,6 +135,10 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndFgTakesItAgain) {
   const termios running = t().slaveMode();
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_TRUE(keypadInApplicationMode());
+  const std::string takenAgain = t().output().substr(beforeFg);
+  for (const char* on : {"\x1b[>4;2m", "\x1b[?1036h"}) {
+    EXPECT_NE(takenAgain.find(on), std::string::npos) << ::testing::PrintToString(on);
+  }
 
   // Insert mode and the place in the line held; Enter is Enter again.
   t().type("X\r");
@@ -406,6 +417,60 @@ INSTANTIATE_TEST_SUITE_P(Ends, CursorStyleGivenBack,
                                            StyleCase{"AnsweredSigterm", true, SIGTERM},
                                            StyleCase{"AnsweredSighup", true, SIGHUP},
                                            StyleCase{"SilentSigterm", false, SIGTERM}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// xterm, asked for metaSendsEscape: when it answers that the mode is reset,
+// the run sets it and modifyOtherKeys; when set already, only modifyOtherKeys;
+// a terminal that does not know it (libvterm) or has the kitty protocol gets
+// neither. What was set is given back at the end, by a signal or not.
+struct MetaCase {
+  const char* name;
+  int state;  // the answer, 0 libvterm's own
+  bool kitty;
+  bool signalEnd;
+  bool meta;        // DECSET 1036 expected
+  bool modifyKeys;  // modifyOtherKeys expected
+};
+
+class XtermKeyboardModes : public TerminalSituations,
+                           public ::testing::WithParamInterface<MetaCase> {};
+
+TEST_P(XtermKeyboardModes, SetAsAnsweredAndGivenBack) {
+  const MetaCase& c = GetParam();
+  startQuiz({.rows = 25, .columns = 80, .kittyKeyboard = c.kitty, .metaSendsEscapeState = c.state});
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  t().type("a");
+  ASSERT_TRUE(waitForLine(6, "? a", 4));
+  const std::string running = t().output();
+  EXPECT_EQ(running.find("\x1b[?1036h") != std::string::npos, c.meta);
+  EXPECT_EQ(running.find("\x1b[>4;2m") != std::string::npos, c.modifyKeys);
+  // Ctrl+Enter and Ctrl+Backspace in modifyOtherKeys' form.
+  t().type("\x1b[27;5;13~\x1b[27;5;127~");
+  ASSERT_TRUE(waitForLine(6, "? a\u2302", 5)) << ::testing::PrintToString(t().rows());
+  const std::size_t mark = t().outputSize();
+  if (c.signalEnd) {
+    t().signal(SIGTERM);
+  } else {
+    t().type("\x03");
+    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+    t().settle(700);
+    t().type("x");
+  }
+  ASSERT_TRUE(t().waitForExit());
+  const std::string end = t().output().substr(mark);
+  EXPECT_EQ(end.find("\x1b[?1036l") != std::string::npos, c.meta);
+  EXPECT_EQ(end.find("\x1b[>4m") != std::string::npos, c.modifyKeys);
+  EXPECT_TRUE(keypadInNormalMode());
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, XtermKeyboardModes,
+                         ::testing::Values(MetaCase{"ResetThenSigterm", 2, false, true, true, true},
+                                           MetaCase{"ResetThenExitPrompt", 2, false, false, true,
+                                                    true},
+                                           MetaCase{"AlreadySet", 1, false, false, false, true},
+                                           MetaCase{"Unknown", 0, false, true, false, false},
+                                           MetaCase{"KittyProtocol", 2, true, true, false, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The Linux console would take ESC P as a palette change and show DECRQM as

@@ -49,7 +49,19 @@ constexpr std::string_view keypadOff = "\x1b[?1l\x1b>";
 // answer is to come.
 constexpr std::string_view kittyQuery = "\x1b[?u";
 constexpr std::string_view cursorStyleQuery = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
+constexpr std::string_view metaQuery = "\x1b[?1036$p";            // DECRQM for metaSendsEscape
 constexpr std::string_view attributesQuery = "\x1b[c";
+
+// xterm's metaSendsEscape (DECSET 1036): Alt+key as ESC and the key, instead
+// of the key's character with the eighth bit set (Alt+A as á).
+constexpr int metaSendsEscape = 1036;
+constexpr std::string_view metaOn = "\x1b[?1036h";
+constexpr std::string_view metaOff = "\x1b[?1036l";
+// xterm's modifyOtherKeys at level 2: Ctrl+Enter, Ctrl+Backspace and the
+// other modified keys that a default xterm sends alike arrive as
+// CSI 27 ; mods ; key ~. `CSI > 4 m` gives the terminal's own setting back.
+constexpr std::string_view modifyOtherKeysOn = "\x1b[>4;2m";
+constexpr std::string_view modifyOtherKeysOff = "\x1b[>4m";
 
 // The DECSCUSR that gives back the style the terminal answered.
 std::string cursorStyleText(int style) {
@@ -122,18 +134,21 @@ TerminalSession::~TerminalSession() {
 }
 
 // The start-up questions: when keys are read from the terminal, whether it
-// has the kitty keyboard protocol (CSI ? u); the cursor style it has
-// (DECRQSS), to be given back at the end; and the device attributes (DA)
-// last. Nothing is waited for: the first screen does not depend on the
-// answers, which are taken as they come. The Linux console is not asked for
-// its cursor style: it would take ESC P as a palette change.
+// has the kitty keyboard protocol (CSI ? u) and xterm's metaSendsEscape
+// (DECRQM); the cursor style it has (DECRQSS), to be given back at the end;
+// and the device attributes (DA) last. Nothing is waited for: the first
+// screen does not depend on the answers, which are taken as they come. The
+// Linux console is asked only DA: it would take ESC P as a palette change and
+// show the DECRQM as text.
 void TerminalSession::askTerminal() {
+  const bool linuxConsole = options_.cursorStyle == CursorStyle::linuxConsole;
   std::string questions;
   if (options_.keyboard) questions += kittyQuery;
-  if (options_.cursorStyle != CursorStyle::linuxConsole) {
+  if (!linuxConsole) {
     questions += cursorStyleQuery;
     decoder_.expectStatusString(true);
   }
+  if (options_.keyboard && !linuxConsole) questions += metaQuery;
   questions += attributesQuery;
   terminal_->write(questions);
 }
@@ -162,6 +177,22 @@ void TerminalSession::takeAnswers() {
     switchOn(kittyOn, kittyOff, true);
   }
   takeCursorStyle();
+  // A terminal that knows metaSendsEscape is one of xterm's kind, which also
+  // has modifyOtherKeys; the kitty protocol, when on, makes both needless.
+  if (options_.keyboard && !metaAnswered_) {
+    if (std::optional<int> state = decoder_.modeReport(metaSendsEscape)) {
+      metaAnswered_ = true;
+      if (*state != 0 && !kittyOn_) {
+        std::string on(modifyOtherKeysOn);
+        std::string off(modifyOtherKeysOff);
+        if (*state == 2) {  // reset, and can be set
+          on += metaOn;
+          off = std::string(metaOff) + off;
+        }
+        switchOn(on, off);
+      }
+    }
+  }
 }
 
 // The cursor style that the terminal answered is what the end gives back,

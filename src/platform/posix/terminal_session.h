@@ -157,6 +157,7 @@ class TerminalSession final : public Session {
   std::string switchedOn_;
   std::string stackedOn_;
   bool kittyOn_ = false;
+  bool metaAnswered_ = false;
   // The cursor style to give back: the terminal's answer, or DECSCUSR 0.
   std::string cursorStyleUndo_{sequence::defaultCursorShape};
   bool cursorStyleAnswered_ = false;
