@@ -165,7 +165,7 @@ void TerminalSession::switchOn(std::string_view on, std::string_view off, bool s
 // typed there is not for the quiz and is dropped.
 void TerminalSession::readAnswers() {
   if (options_.keyboard || !answersOutstanding()) return;
-  while (pump(0, true).count > 0 && answersOutstanding()) {
+  while (pump(0).count > 0 && answersOutstanding()) {
   }
   keys_.clear();
 }
@@ -220,11 +220,11 @@ void TerminalSession::takeAgain(bool givenBack) {
   painter_.forgetCursor();
 }
 
-Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
+Terminal::Input TerminalSession::pump(int timeoutMs) {
   std::uint8_t buffer[512];
-  // A SIGINT let in by a wait for keys is the break key; by any other wait
-  // (the start-up's answers) it ends the run.
-  setWaitingForKey(forKeys);
+  // A SIGINT let in while the terminal is read is the break key (the start-up
+  // waits for nothing, and the exit prompt's pause does not read).
+  setWaitingForKey(true);
   Terminal::Input input = terminal_->read(buffer, timeoutMs);
   setWaitingForKey(false);
   for (std::size_t i = 0; i < input.count; ++i) {
@@ -331,7 +331,7 @@ Key TerminalSession::waitKey() {
     if (hungUp_) return namedKey(KeyName::endOfInput);
     const int timeout = settleHeldBytes();
     if (!keys_.empty()) continue;
-    pump(timeout, true);
+    pump(timeout);
     if (handleSignals()) flush();
   }
 }
@@ -341,7 +341,7 @@ Key TerminalSession::waitKey() {
 // this spares a system call on the way from a typed key to its echo.
 bool TerminalSession::keyWaiting() {
   if (!options_.keyboard) return false;
-  if (keys_.empty() && !hungUp_ && !drained_) pump(0, true);
+  if (keys_.empty() && !hungUp_ && !drained_) pump(0);
   if (keys_.empty()) settleHeldBytes();
   handleSignals();
   return !keys_.empty() || interrupted_;
@@ -349,7 +349,7 @@ bool TerminalSession::keyWaiting() {
 
 void TerminalSession::discardTypedAhead() {
   if (!options_.keyboard) return;
-  while (!hungUp_ && pump(0, true).count > 0) {
+  while (!hungUp_ && pump(0).count > 0) {
   }
   keys_.clear();
 }
@@ -389,7 +389,7 @@ void TerminalSession::giveBack() {
   draw(CursorWish{cursor, true, display_.cursorShape});
   givenBack_ = true;
   // The cursor style may have been answered since the last read.
-  if (answersOutstanding()) pump(0, true);
+  if (answersOutstanding()) pump(0);
   takeCursorStyle();
   undo_.run(cursorPositionText(painter_.shownAt(cursor)));
   releaseSignalHandlers();

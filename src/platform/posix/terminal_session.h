@@ -119,7 +119,7 @@ class TerminalSession final : public Session {
  private:
   // Reads what the terminal sent, waiting up to `timeoutMs` (-1: no limit),
   // and decodes it.
-  Terminal::Input pump(int timeoutMs, bool forKeys = false);
+  Terminal::Input pump(int timeoutMs);
   void takeKeys();
   int settleHeldBytes();
   bool handleSignals();
