@@ -47,7 +47,7 @@ WAIT = 4.0  # seconds for a picture to show
 
 
 class Outcome:
-    PASS, FAIL, XFAIL, XPASS, SKIPPED = "PASS", "FAIL", "XFAIL", "XPASS", "SKIPPED"
+    PASS, FAIL, XFAIL, XPASS, NOTE = "PASS", "FAIL", "XFAIL", "XPASS", "NOTE"
 
 
 class Report:
@@ -267,7 +267,7 @@ def exercise(terminal, report):
         report.add("session started", False, "no \"mvq: ready\" in 20 s: %r" % terminal.rows())
         return
     shape_before = d.cursor_style()
-    report.checks.append(("cursor shape before", Outcome.PASS, shape_before))
+    report.checks.append(("cursor shape before the runs", Outcome.NOTE, shape_before))
 
     # Run 1: every key on the first reply, then a whole run to the score.
     if d.first_screen(1):

@@ -8,6 +8,7 @@ where it has a colour of its own."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import time
 
@@ -282,7 +283,7 @@ class St(Terminal):
             self.display.keys(["shift+Print"])
             asked = time.monotonic()
             while time.monotonic() < asked + 0.5:
-                time.sleep(0.01)
+                time.sleep(0.005)
                 with open(self.printed, "rb") as f:
                     data = f.read()
                 if len(data) < size + ROWS:
@@ -291,14 +292,15 @@ class St(Terminal):
                 if data.endswith(b"\n") and not any(b"\x1b" in line or b"\r" in line
                                                      for line in lines):
                     return padded([line.decode("utf-8", "replace") for line in lines])
-            # What the quiz wrote came after the print, or the print is
-            # not there yet: ask again.
+                # What the quiz wrote came after the print, or the print is
+                # not there yet: ask again.
+                break
         raise RuntimeError("st printed no screen in 3 s: the file ends in %r" % data[-200:])
 
 
 class Kitty(Terminal):
     """kitty with software OpenGL, read back by its remote control over a
-    unix socket; its command_on_bell counts the bells."""
+    unix socket (get-text); its command_on_bell counts the bells."""
     name = "kitty"
     package = "kitty"
     cannot_send = {}
@@ -338,16 +340,29 @@ class Kitty(Terminal):
     def version(self):
         return version_of(["kitty", "--version"], lambda t: t.split(" created")[0])
 
-    def remote(self, *args):
-        done = subprocess.run(["kitty", "@", "--to", "unix:" + self.socket, *args],
-                              capture_output=True, text=True, timeout=10,
-                              env=self.environment())
-        if done.returncode != 0:
-            raise RuntimeError("kitty @ %s: %s" % (" ".join(args), done.stderr.strip()))
-        return done.stdout
+    def remote(self, command, payload):
+        """One command of kitty's remote control protocol over its socket
+        (what `kitty @` sends): the reply's data."""
+        request = {"cmd": command, "version": [0, 26, 5], "no_response": False,
+                   "payload": payload}
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(10)
+            s.connect(self.socket)
+            s.sendall(b"\x1bP@kitty-cmd" + json.dumps(request).encode() + b"\x1b\\")
+            reply = b""
+            while not reply.endswith(b"\x1b\\"):
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                reply += chunk
+        start = reply.find(b"{")
+        answer = json.loads(reply[start:reply.rfind(b"}") + 1])
+        if not answer.get("ok"):
+            raise RuntimeError("kitty @ %s: %s" % (command, answer.get("error")))
+        return answer.get("data", "")
 
     def rows(self):
-        return padded(self.remote("get-text", "--extent", "screen").split("\n"))
+        return padded(self.remote("get-text", {"extent": "screen"}).split("\n"))
 
     def bells(self):
         try:
@@ -532,8 +547,9 @@ class Alacritty(Terminal):
     package = "alacritty"
 
     def start(self):
-        raise Unavailable("alacritty 0.11 has no way to read its screen back (no print, "
-                          "remote control or snapshot of the screen's text)")
+        raise Unavailable("alacritty 0.11 has no way to give its screen's text back: no "
+                          "print or remote control, and its copy joins wrapped rows and "
+                          "drops their trailing blanks")
 
     def command(self):
         return ["alacritty"]
