@@ -22,25 +22,11 @@ from xdisplay import Display
 # XFAIL while it fails; once it passes it is reported as XPASS, which fails
 # the run, so that it is moved out of this list.
 EXPECTED_TO_FAIL = {
-    ("st", "Del"): "st sends ESC [ P for Delete while its keypad is in normal mode",
-    ("st", "Ctrl+Home"): "st sends Home for Ctrl+Home while its cursor keys are in normal mode",
-    ("xterm", "Alt+letter, Alt+digit"): "xterm sends Alt as the eighth bit unless asked "
-                                        "for the escape prefix (DECSET 1036)",
-    ("xterm", "Ctrl+Enter"): "xterm sends Enter for Ctrl+Enter unless asked for "
-                             "modifyOtherKeys",
-    ("xterm", "Ctrl+Backspace"): "xterm sends Backspace for Ctrl+Backspace unless asked for "
-                                 "modifyOtherKeys",
-    ("xterm", "cursor shape after run 1"): "the cursor is given back as DECSCUSR 0, which "
-                                           "xterm takes as a blinking block",
-    ("xterm", "cursor shape after run 2"): "the same, after the break",
-    ("GNU screen", "cursor shape after run 1"): "the cursor is given back as DECSCUSR 0, "
-                                                "which screen takes as a blinking block",
+    ("GNU screen", "cursor shape after run 1"): "screen does not answer the question for the "
+                                                "cursor style (DECRQSS), so the cursor is given "
+                                                "back as DECSCUSR 0, which screen takes as a "
+                                                "blinking block",
     ("GNU screen", "cursor shape after run 2"): "the same, after the break",
-    ("mlterm", "Alt+letter, Alt+digit"): "mlterm sends Alt as the eighth bit unless asked "
-                                         "for the escape prefix (DECSET 1036)",
-    ("mlterm", "cursor shape after run 1"): "the cursor is given back as DECSCUSR 0, which "
-                                            "mlterm takes as a blinking block",
-    ("mlterm", "cursor shape after run 2"): "the same, after the break",
 }
 
 WAIT = 4.0  # seconds for a picture to show

@@ -137,7 +137,8 @@ KEY_CASES = [
 ] + [
     # Keys of no use: the bell, the line unchanged (x shows that the key was
     # handled); F1 to F12 alone give nothing at all.
-    Case(key, "abc", reply("abc", 6), "{%s}x" % key, reply("abcx", 7, bells=bells))
+    Case(key, "abc", reply("abc", 6), "{%s}x" % key, reply("abcx", 7, bells=bells),
+         instead={"sends Home": reply("xbc", 4)} if key == "Ctrl+Home" else {})
     for key, bells in [("Up", 1), ("Down", 1), ("PgUp", 1), ("PgDn", 1), ("Ctrl+Home", 1),
                        ("Shift+Tab", 1), ("Ctrl+F9", 1), ("Shift+F9", 1), ("F1", 0), ("F5", 0),
                        ("F12", 0)]

@@ -200,6 +200,8 @@ class Xterm(Terminal):
     name = "xterm"
     package = "xterm"
     border = (2, 2)
+    # Even with modifyOtherKeys, xterm sends Ctrl+H for Ctrl+Backspace.
+    cannot_send = {"Ctrl+Backspace": "sends Backspace"}
 
     def __init__(self, *args):
         super().__init__(*args)
@@ -255,7 +257,8 @@ class St(Terminal):
     name = "st"
     package = "stterm"
     border = (2, 2)
-    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter",
+                   "Ctrl+Home": "sends Home"}
 
     def __init__(self, *args):
         super().__init__(*args)
@@ -488,7 +491,7 @@ class Mlterm(Terminal):
     only its block cursor is seen in a picture."""
     name = "mlterm"
     package = "mlterm"
-    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+    cannot_send = {"Ctrl+Backspace": "sends Backspace"}
     cursor_in_every_shape = False
 
     def command(self):
