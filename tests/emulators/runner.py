@@ -47,8 +47,6 @@ class Report:
         self.cannot_send = {}  # key -> what it sends instead
         self.skipped = None
         self.seconds = 0.0
-        self.timings = []
-        self._last = time.monotonic()
 
     def add(self, check, passed, detail=""):
         xfail = EXPECTED_TO_FAIL.get((self.name, check))
@@ -61,9 +59,6 @@ class Report:
             outcome = Outcome.XFAIL
             detail = "%s; %s" % (xfail, detail) if detail else xfail
         self.checks.append((check, outcome, detail))
-        now = time.monotonic()
-        self.timings.append(now - self._last)
-        self._last = now
         return passed
 
     def count(self, outcome):
@@ -71,14 +66,6 @@ class Report:
 
     def failed(self):
         return self.count(Outcome.FAIL) + self.count(Outcome.XPASS) > 0
-
-
-def describe(rows, cursor, wanted):
-    shown = ["row %d %r" % (row, rows[row - 1]) for row in sorted(wanted.rows)]
-    if wanted.key_line is not None:
-        shown.append("bottom row %r" % rows[-1])
-    shown.append("cursor %s" % (cursor,))
-    return ", ".join(shown)
 
 
 class Driver:
@@ -103,7 +90,7 @@ class Driver:
             else:
                 if cursor[:2] != wanted.cursor:
                     wrong.append("cursor at %d,%d, not %d,%d" % (*cursor[:2], *wanted.cursor))
-                if (wanted.shape and self.t.shows_cursor_shape and cursor[2] != wanted.shape):
+                if wanted.shape and cursor[2] != wanted.shape:
                     wrong.append("cursor is a %s, not a %s" % (cursor[2], wanted.shape))
         return wrong
 
@@ -116,7 +103,7 @@ class Driver:
             rows = self.t.rows()
             # A blinking cursor may be off in one picture: look a few times.
             cursor = None
-            for _ in range(4):
+            for _ in range(4 if self.t.cursor_in_every_shape else 0):
                 cursor = self.t.cursor()
                 if cursor is not None:
                     break

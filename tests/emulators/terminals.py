@@ -41,8 +41,6 @@ class Terminal:
     # The keys that this terminal cannot send, with what it sends instead
     # (the label of a case's `instead`).
     cannot_send = {}
-    # Whether the quiz's cursor shapes reach the screen.
-    shows_cursor_shape = True
     # Whether a picture shows the cursor in every shape (else only the block
     # is seen, and the cursor is not checked while the quiz runs).
     cursor_in_every_shape = True
@@ -215,7 +213,6 @@ class Xterm(Terminal):
             "printerExtent": "true",
             "printAttributes": "0",
             "VT100.translations": "#override <Key>F35: print()",
-            "bellIsUrgent": "true",
         }
 
     def command(self):
@@ -225,7 +222,7 @@ class Xterm(Terminal):
         return args + ["-e"] + self.session()
 
     def version(self):
-        return version_of(["xterm", "-version"])
+        return version_of(["xterm", "-version"], lambda t: t.strip().strip("XTerm()"))
 
     def rows(self):
         self.display.keys(["F35"])
@@ -243,12 +240,6 @@ class Xterm(Terminal):
                 return padded(data[:end].decode("utf-8", "replace").split("\n"))
             time.sleep(0.01)
         raise RuntimeError("xterm printed no page in 3 s")
-
-    def bells(self):
-        # bellIsUrgent: a bell sets the urgency hint on the window (XUrgencyHint
-        # is bit 8 of WM_HINTS' flags); reading it clears nothing, so this
-        # only tells whether any bell rang.
-        return None
 
 
 class St(Terminal):
@@ -273,7 +264,7 @@ class St(Terminal):
         return env
 
     def version(self):
-        return version_of(["st", "-v"])
+        return version_of(["st", "-v"], lambda t: t.split()[1])
 
     def rows(self):
         # The file also receives everything the quiz writes: the screen is
@@ -341,7 +332,7 @@ class Kitty(Terminal):
         return args + self.session()
 
     def version(self):
-        return version_of(["kitty", "--version"], lambda t: t.split(" created")[0])
+        return version_of(["kitty", "--version"], lambda t: t.split()[1])
 
     def remote(self, command, payload):
         """One command of kitty's remote control protocol over its socket
@@ -481,7 +472,7 @@ class Screen(Xterm):
         return xterm[:xterm.index("-e") + 1] + ["screen", "-c", config] + self.session()
 
     def version(self):
-        return version_of(["screen", "-v"], lambda t: t.split(" (GNU)")[0].strip())
+        return version_of(["screen", "-v"], lambda t: t.split()[2])
 
 
 class Mlterm(Terminal):
@@ -538,8 +529,9 @@ class Foot(Terminal):
 
     def start(self):
         raise Unavailable(
-            "foot runs only on Wayland, and the headless compositor here (weston's headless "
-            "backend) has no way to send it key events")
+            "foot runs only on Wayland, and no headless compositor here takes key events from "
+            "outside: weston's headless backend has no input to inject into, and cage (wlroots) "
+            "has no virtual keyboard for wtype")
 
     def command(self):
         return ["foot"]
