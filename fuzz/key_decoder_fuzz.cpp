@@ -33,16 +33,13 @@ void check(bool ok) {
 
 void drain(platform::posix::KeyDecoder& decoder) {
   while (std::optional<Key> key = decoder.next()) check(isValidKey(*key));
-  if (std::optional<platform::CellPlace> place = decoder.cursorReport()) {
-    check(place->row >= 1 && place->column >= 1);
-  }
 }
 
 }  // namespace
 
 // The input is a few option bits, then runs of bytes, each run followed by
-// a choice of what happens next: more bytes, the delay passing, or a cursor
-// report being asked for or given up.
+// a choice of what happens next: more bytes, the delay passing, or the answer
+// to the cursor style's question (a status string) being expected or not.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   static constexpr std::uint8_t erases[] = {127, 8, 21, 0};
@@ -61,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoder.timeout();
         check(!decoder.pending());
         break;
-      case 2: decoder.expectCursorReport(true); break;
-      case 3: decoder.expectCursorReport(false); break;
+      case 2: decoder.expectStatusString(true); break;
+      case 3: decoder.expectStatusString(false); break;
     }
     drain(decoder);
   }

@@ -164,7 +164,7 @@ TEST(KeyDecoder, XtermAndVte) {
       {"\033[24~", {namedKey(f12)}},
       {"\033[1;2P", {namedKey(f1, S)}},
       {"\033[1;5Q", {namedKey(f2, C)}},
-      {"\033[1;2R", {namedKey(f3, S)}},  // no cursor report expected
+      {"\033[1;2R", {namedKey(f3, S)}},
       {"\033[1;3S", {namedKey(f4, A)}},
       {"\033O2P", {namedKey(f1, S)}},  // older xterm and Konsole
       {"\033[15;2~", {namedKey(f5, S)}},
@@ -629,26 +629,6 @@ TEST(KeyDecoder, PrivateModeReportsAreKeptByMode) {
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
   for (char b : "\033[?1036;0$y"sv) decoder.add(static_cast<std::uint8_t>(b));
   EXPECT_EQ(decoder.modeReport(1036), 0);  // the last answer counts
-}
-
-TEST(KeyDecoder, CursorReportOnlyWhileExpected) {
-  KeyDecoder decoder;
-  decoder.expectCursorReport(true);
-  for (char b : "q\033[12;40Rr"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_EQ(decoder.cursorReport(), (CellPlace{12, 40}));
-  EXPECT_FALSE(decoder.cursorReport().has_value());  // taken once
-  EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('q'), charKey('r')}));
-
-  // The report answered the request: the same bytes are Shift+F3 again.
-  for (char b : "\033[1;2R"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_FALSE(decoder.cursorReport().has_value());
-  EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(f3, S)}));
-
-  // A report at row 1 while one is expected is the report, not a key.
-  decoder.expectCursorReport(true);
-  for (char b : "\033[1;2R"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_EQ(decoder.cursorReport(), (CellPlace{1, 2}));
-  EXPECT_FALSE(decoder.next().has_value());
 }
 
 TEST(KeyDecoder, ReplySplitOverReads) {

@@ -433,9 +433,9 @@ TEST_F(HostileInput, HostileAnswersAtStartUpKeepTheTypedKeys) {
   hostile::expectNoControlCodeShown(t());
 }
 
-// A terminal that answers only after the start-up stopped waiting (a second):
-// its cursor report and device attributes arrive among the keys and enter
-// nothing, sound nothing.
+// A terminal that answers only after the first screen is up: its answers to
+// the start-up questions (the cursor style, the device attributes) arrive
+// among the keys and enter nothing, sound nothing.
 TEST_F(HostileInput, LateAnswersEnterNothing) {
   startQuiz({.rows = 25, .columns = 80, .holdAnswers = true});
   ASSERT_TRUE(waitForLine(6, "?", 3));

@@ -47,8 +47,7 @@ constexpr SequenceRow sequenceTable[] = {
     {ss3, 'C', 0, namedKey(right)}, {ss3, 'D', 0, namedKey(left)},
     {ss3, 'H', 0, namedKey(home)}, {ss3, 'F', 0, namedKey(end)},
     // xterm, VTE, kitty, tmux and screen: F1 to F4 as SS3 P to S, with
-    // modifiers as CSI 1;2P; kitty also sends CSI P. CSI 1;mR is F3 only
-    // while no cursor position report is expected.
+    // modifiers as CSI 1;2P; kitty also sends CSI P.
     {ss3, 'P', 0, namedKey(f1)},   {ss3, 'Q', 0, namedKey(f2)},
     {ss3, 'R', 0, namedKey(f3)},   {ss3, 'S', 0, namedKey(f4)},
     {csi, 'P', 0, namedKey(f1)},   {csi, 'Q', 0, namedKey(f2)},
@@ -304,12 +303,6 @@ void KeyDecoder::noteModeReport(int mode, int state) {
   if (modeReports_.size() < modesKept) modeReports_.push_back({mode, state});
 }
 
-std::optional<CellPlace> KeyDecoder::cursorReport() {
-  std::optional<CellPlace> report = cursorReport_;
-  cursorReport_.reset();
-  return report;
-}
-
 // Turns the held bytes into keys from the front for as long as they are
 // decided. With `final` (the delay passed) everything held is decided.
 void KeyDecoder::decideHeld(bool final) {
@@ -519,21 +512,10 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
       const Parameters mode = parseParameters(body.substr(0, body.size() - 1));
       if (mode.valid && mode.count == 2) noteModeReport(mode.value[0], mode.value[1]);
     }
-    // DECXCPR, the cursor report with the page: CSI ? row ; col ; page R.
-    if (final == 'R' && expectCursorReport_ && p.valid && (p.count == 2 || p.count == 3) &&
-        p.value[0] >= 1 && p.value[1] >= 1) {
-      cursorReport_ = CellPlace{p.value[0], p.value[1]};
-      expectCursorReport_ = false;
-    }
     return std::nullopt;
   }
   if (marker != 0 || !p.valid) return std::nullopt;  // other replies, malformed keys
 
-  if (final == 'R' && expectCursorReport_ && p.count == 2) {
-    if (p.value[0] >= 1 && p.value[1] >= 1) cursorReport_ = CellPlace{p.value[0], p.value[1]};
-    expectCursorReport_ = false;
-    return std::nullopt;
-  }
   if (p.eventType == 3) return std::nullopt;  // a key's release
   if (final == 'u') {
     return kittyKey(p.value[0], p.count >= 2 ? modifiersOf(p.value[1]) : mod::none);

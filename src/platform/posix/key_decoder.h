@@ -54,11 +54,6 @@ class KeyDecoder {
   // Terminal replies are consumed, never keys:
   bool kittyReplySeen() const { return kittyReplySeen_; }              // CSI ? flags u arrived
   bool deviceAttributesSeen() const { return deviceAttributesSeen_; }  // CSI ? ... c arrived
-  // A cursor position report CSI row ; col R, taken once. Reports are only
-  // recognised while one is expected, since CSI 1;2R is also Shift+F3; the
-  // arrival of one ends the expectation.
-  std::optional<CellPlace> cursorReport();
-  void expectCursorReport(bool on) { expectCursorReport_ = on; }
   // The answer to DECRQSS for the cursor style: the DECSCUSR number. ESC P
   // is taken as the start of such an answer only while one is expected (it
   // is Alt+P otherwise); the device attributes reply, always the last
@@ -100,8 +95,6 @@ class KeyDecoder {
   char skipMarker_ = 0;
   bool kittyReplySeen_ = false;
   bool deviceAttributesSeen_ = false;
-  bool expectCursorReport_ = false;
-  std::optional<CellPlace> cursorReport_;
   bool expectStatusString_ = false;
   std::optional<int> cursorStyleReport_;
   std::vector<std::pair<int, int>> modeReports_;
