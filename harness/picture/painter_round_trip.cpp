@@ -35,9 +35,9 @@ void PainterRoundTrip::blankRows(int top, int bottom, std::uint8_t attribute) {
 
 void PainterRoundTrip::teletype(std::uint8_t character) {
   const CellPlace at = memory_.cursor;
-  const bool scrolledAll = memory_.teletype(character);
-  painter_.teletyped(at, character, scrolledAll);
-  if (character == 7) ++bellsRung_;
+  const TextMemory::TeletypeStep step = memory_.teletype(character);
+  painter_.teletyped(at, step);
+  if (step.bell) ++bellsRung_;
 }
 
 void PainterRoundTrip::bell() {

@@ -63,18 +63,18 @@ void TextMemory::blankRows(int top, int bottom, std::uint8_t attribute) {
   }
 }
 
-bool TextMemory::teletype(std::uint8_t character) {
-  bool scrolled = false;
+TextMemory::TeletypeStep TextMemory::teletype(std::uint8_t character) {
+  TeletypeStep step;
   auto lineFeed = [&] {
     if (cursor.row >= size_.height) {
       scrollUp(1, size_.height, 7);
-      scrolled = true;
+      step.scrolledAll = true;
     } else {
       ++cursor.row;
     }
   };
   switch (character) {
-    case control::bell: break;  // the bell is sounded by the platform
+    case control::bell: step.bell = true; break;  // sounded by the platform
     case control::backspace:
       if (cursor.column > 1) --cursor.column;
       break;
@@ -82,12 +82,13 @@ bool TextMemory::teletype(std::uint8_t character) {
     case control::carriageReturn: cursor.column = 1; break;
     default:
       at(cursor).character = character;
+      step.wroteCell = true;
       if (++cursor.column > size_.width) {
         cursor.column = 1;
         lineFeed();
       }
   }
-  return scrolled;
+  return step;
 }
 
 }  // namespace platform

@@ -35,9 +35,16 @@ class TextMemory {
   void blankRows(int top, int bottom, std::uint8_t attribute);
 
   CellPlace cursor;
-  // The teletype: writes at `cursor` and moves it; returns true when it
-  // scrolled the whole display (the POSIX platform mirrors that scroll).
-  bool teletype(std::uint8_t character);
+  // What one character through the teletype did, for a platform that shows
+  // the text memory: code 7 rings the bell and 8, 10 and 13 move the cursor,
+  // all without writing a cell; every other code is written at the cursor.
+  struct TeletypeStep {
+    bool bell = false;
+    bool wroteCell = false;    // at the cursor's place before the step
+    bool scrolledAll = false;  // a line feed on the last row scrolled every row
+  };
+  // The teletype: writes at `cursor` and moves it.
+  TeletypeStep teletype(std::uint8_t character);
 
  private:
   DisplaySize size_;

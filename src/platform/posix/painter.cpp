@@ -131,13 +131,10 @@ void Painter::scrolled(int top, int bottom) {
   }
 }
 
-void Painter::teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) {
-  if (character == 7) {
-    bell();
-  } else if (character != 8 && character != 10 && character != 13) {
-    touched(at, 1);
-  }
-  if (scrolledAll) scrolled(1, model_.height);
+void Painter::teletyped(CellPlace at, const TextMemory::TeletypeStep& step) {
+  if (step.bell) bell();
+  if (step.wroteCell) touched(at, 1);
+  if (step.scrolledAll) scrolled(1, model_.height);
 }
 
 // After a resize nothing of the terminal's picture is known; the rows shown

@@ -70,10 +70,8 @@ class Painter {
   // Rows top+1..bottom of the text memory moved up one row.
   void scrolled(int top, int bottom);
   void bell() { ++bells_; }
-  // The teletype wrote `character` at `at`: a control code writes no cell
-  // (the bell rings), and a line feed on the last row scrolled the whole
-  // text memory when `scrolledAll`.
-  void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll);
+  // The teletype took a character at `at`, with `step` as its effect.
+  void teletyped(CellPlace at, const TextMemory::TeletypeStep& step);
 
   // The terminal's picture is lost (it was resized, or given back during a
   // stop): the next update erases the whole terminal and draws the whole

@@ -102,8 +102,7 @@ void PosixPlatform::showCursor(CursorShape shape) {
 // scrolls the whole display, which the terminal then scrolls too.
 void PosixPlatform::teletype(std::uint8_t character) {
   const CellPlace at = display_.memory.cursor;
-  const bool scrolledAll = display_.memory.teletype(character);
-  session_->teletyped(at, character, scrolledAll);
+  session_->teletyped(at, display_.memory.teletype(character));
 }
 
 // No key is awaited during the pause: a SIGINT let in here ends the run as

@@ -74,7 +74,7 @@ class NoTerminal final : public Session {
   void touchedRows(int, int) override {}
   void scrolled(int, int) override {}
   void bell() override {}
-  void teletyped(CellPlace, std::uint8_t, bool) override {}
+  void teletyped(CellPlace, const TextMemory::TeletypeStep&) override {}
   void flush() override {}
   Key waitKey() override { return namedKey(KeyName::endOfInput); }
   bool keyWaiting() override { return false; }

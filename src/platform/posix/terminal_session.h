@@ -45,7 +45,7 @@ class Session {
   virtual void touchedRows(int top, int bottom) = 0;
   virtual void scrolled(int top, int bottom) = 0;
   virtual void bell() = 0;
-  virtual void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) = 0;
+  virtual void teletyped(CellPlace at, const TextMemory::TeletypeStep& step) = 0;
   // Draws what changed, in one write.
   virtual void flush() = 0;
 
@@ -101,8 +101,8 @@ class TerminalSession final : public Session {
   void touchedRows(int top, int bottom) override { painter_.touchedRows(top, bottom); }
   void scrolled(int top, int bottom) override { painter_.scrolled(top, bottom); }
   void bell() override { painter_.bell(); }
-  void teletyped(CellPlace at, std::uint8_t character, bool scrolledAll) override {
-    painter_.teletyped(at, character, scrolledAll);
+  void teletyped(CellPlace at, const TextMemory::TeletypeStep& step) override {
+    painter_.teletyped(at, step);
   }
   void flush() override;
 

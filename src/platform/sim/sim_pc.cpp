@@ -111,8 +111,7 @@ void SimPc::hideCursor() {
 }
 
 void SimPc::teletype(std::uint8_t character) {
-  if (character == control::bell) ++bells_;
-  memory_.teletype(character);
+  if (memory_.teletype(character).bell) ++bells_;
 }
 
 Key SimPc::waitKey() {

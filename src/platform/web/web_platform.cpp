@@ -58,11 +58,12 @@ void WebPlatform::showCursor(CursorShape shape) {
 // The teletype writes at the display's cursor; a line feed on the last row
 // scrolls the whole display.
 void WebPlatform::teletype(std::uint8_t character) {
-  if (character == 7) bell();
   const int row = memory_.cursor.row;
-  if (memory_.teletype(character)) {
+  const TextMemory::TeletypeStep step = memory_.teletype(character);
+  if (step.bell) bell();
+  if (step.scrolledAll) {
     touchRows(1, memory_.size().height);
-  } else if (character != 7 && character != 8 && character != 10 && character != 13) {
+  } else if (step.wroteCell) {
     touchRows(row, row);
   }
 }
