@@ -70,12 +70,7 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
       // The terminal is taken to have the whole screen as its scroll region,
       // as a shell leaves it.
       regionTop_(1),
-      regionBottom_(terminal.rows) {
-  for (int code = 0; code < 256; ++code) {
-    const auto byte = static_cast<std::uint8_t>(code);
-    glyphs_[byte] = options_.characters.glyph(byte);
-  }
-}
+      regionBottom_(terminal.rows) {}
 
 int Painter::visibleRows() const {
   return std::min(model_.height, terminal_.rows);
@@ -258,7 +253,7 @@ std::string Painter::shownCells(int row, int from, int to) const {
   for (int column = from; column < to; ++column) {
     const ShadowCell& cell = shadow_[index({row, column})];
     if (!cell.known || cell.attribute != attribute_) return {};
-    text += glyphs_[cell.character];
+    text += options_.characters.glyph(cell.character);
   }
   return text;
 }
@@ -493,7 +488,7 @@ void Painter::drawRow(const TextMemory& model, int row, int shown) {
       for (int gap = end + 1; gap < next && gapFits; ++gap) {
         const Cell& cell = model.at({row, gap});
         gapFits = shadow_[index({shown, gap})].known && cell.attribute == attribute;
-        gapBytes += glyphs_[cell.character].size();
+        gapBytes += options_.characters.glyph(cell.character).size();
       }
       if (!gapFits || gapBytes > cursorForward(next - end - 1).size()) break;
       end = next;
@@ -509,7 +504,7 @@ void Painter::drawRow(const TextMemory& model, int row, int shown) {
 void Painter::writeCell(const TextMemory& model, CellPlace place, int shown) {
   const Cell& cell = model.at(place);
   setAttribute(cell.attribute);
-  out_ += glyphs_[cell.character];
+  out_ += options_.characters.glyph(cell.character);
   setShadow({shown, place.column}, ShadowCell{cell.character, cell.attribute, true});
   ++at_.column;
   // After the terminal's last column the terminal waits to wrap; where its

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -144,7 +143,6 @@ class Painter {
   DisplaySize model_;
   TerminalSize terminal_;
   PainterOptions options_;
-  std::array<std::string, 256> glyphs_;
   std::vector<ShadowCell> shadow_;
   std::vector<bool> damaged_;
   // Per row, from index 1: whether any of its cells is damaged, and whether

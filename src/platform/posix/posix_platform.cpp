@@ -55,14 +55,14 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
     return opened;
   }
 
-  SessionOptions options;
-  options.characters = LocaleCharacters(localeCodeset(environment));
-  options.cursorStyle =
-      term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole : CursorStyle::decscusr;
   std::unique_ptr<PosixPlatform> platform(
       new PosixPlatform(std::move(environment), *displaySizeFor(size)));
-  options.keyboard = platform->inputIsConsole_;
-  auto session = std::make_unique<TerminalSession>(std::move(terminal), size, options,
+  // The locale's glyph table is worked out here once and moved to the session.
+  SessionOptions options{.characters = LocaleCharacters(localeCodeset(platform->environment_)),
+                         .cursorStyle = term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole
+                                                                    : CursorStyle::decscusr,
+                         .keyboard = platform->inputIsConsole_};
+  auto session = std::make_unique<TerminalSession>(std::move(terminal), size, std::move(options),
                                                    platform->display_, platform->environment_);
   platform->breakChecking_ = session->breakCheckingFound();
   session->askTerminal();
