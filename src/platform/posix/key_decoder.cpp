@@ -5,13 +5,16 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/control_codes.h"
 #include "platform/posix/cp437.h"
 
 namespace platform::posix {
 
 namespace {
 
-constexpr std::uint8_t esc = 0x1B;
+namespace control = base::control;
+
+constexpr std::uint8_t esc = control::escape;
 
 // Longer than any key sequence or reply a terminal sends us; a sequence
 // that grows past it is skipped to its end instead of being held.
@@ -523,7 +526,7 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
   // xterm's modifyOtherKeys form, which tmux also sends: CSI 27 ; mods ; key ~.
   // Its Backspace key is the erase character, 127 or 8 (Ctrl+H is 104).
   if (final == '~' && p.count == 3 && p.value[0] == 27) {
-    const bool backspace = p.value[2] == 8 || p.value[2] == options_.erase;
+    const bool backspace = p.value[2] == control::backspace || p.value[2] == options_.erase;
     return kittyKey(backspace ? 127 : p.value[2], modifiersOf(p.value[1]));
   }
   if (p.count > 2) return std::nullopt;
@@ -617,10 +620,10 @@ std::optional<Key> KeyDecoder::upperByteKey(std::uint8_t byte) const {
 // The key of a single byte below 128 that is not ESC.
 Key KeyDecoder::byteKey(std::uint8_t byte) const {
   switch (byte) {
-    case 9: return namedKey(KeyName::tab);
-    case 13: return namedKey(KeyName::enter);
-    case 27: return namedKey(KeyName::escape);
-    case 8:
+    case control::tab: return namedKey(KeyName::tab);
+    case control::carriageReturn: return namedKey(KeyName::enter);
+    case control::escape: return namedKey(KeyName::escape);
+    case control::backspace:
     case 127: return namedKey(KeyName::backspace);
     default: break;
   }
