@@ -110,6 +110,9 @@ struct SystemVersion {
 // What standard input gave: a byte, or the end of input.
 inline constexpr int endOfInputByte = -1;
 
+// How long Platform::pause lasts: the exit prompt's half second.
+inline constexpr int pauseMs = 500;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -141,7 +144,8 @@ class Platform {
   virtual Key waitKey() = 0;  // wait for the next key and take it
   virtual bool keyWaiting() = 0;
   virtual void discardTypedAhead() = 0;
-  // A fixed short pause during which keys may be typed; they stay waiting.
+  // A fixed short pause (pauseMs) during which keys may be typed; they stay
+  // waiting.
   virtual void pause() = 0;
 
   // Standard streams.

@@ -17,9 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The exit prompt's pause.
-constexpr long pauseMs = 500;
-
 // The byte of Ctrl+C, which breaks off a line read from a redirected input.
 constexpr int breakByte = 3;
 

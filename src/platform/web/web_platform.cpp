@@ -6,13 +6,6 @@
 
 namespace platform::web {
 
-namespace {
-
-// The exit prompt's pause.
-constexpr int pauseMs = 500;
-
-}  // namespace
-
 WebPlatform::WebPlatform(Page& page, DisplaySize size, std::vector<std::string> environment)
     : page_(page),
       memory_(size),
