@@ -178,6 +178,27 @@ class Driver:
             self.report.add(case.name, False, shown)
         return label
 
+    def resize_and_back(self, case):
+        """The case of a resize: the window made bigger, then 80 x 25 again,
+        and the screen as it was before the resize."""
+        self.send("{Ctrl+U}" + case.setup)
+        label, shown = self.wait_for_any({"": case.before})
+        if label is None:
+            return self.report.add(case.name, False, "before the resize: " + shown)
+        for rows, columns in ((30, 100), (scenario.ROWS, scenario.COLUMNS)):
+            self.t.resize(columns, rows)
+            deadline = time.monotonic() + 3
+            while self.t.tty_size() != (rows, columns) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            size = self.t.tty_size()
+            if size != (rows, columns):
+                return self.report.add(case.name, False, "the terminal is %s, not %d x %d" % (
+                    "%d x %d" % size[::-1] if size else "of no size", columns, rows))
+            time.sleep(0.3)  # the quiz draws the screen anew at this size
+        if label is None:
+            return self.report.add(case.name, False, "back at 80 x 25: " + shown)
+        return self.step(case.name, case.keys, case.after)
+
     def cursor_style(self):
         """The cursor's shape and whether it blinks, from pictures over 1.5 s
         (a blinking cursor is off in some of them)."""
@@ -248,6 +269,7 @@ def exercise(terminal, report):
         for case in scenario.KEY_CASES:
             if case not in last:
                 d.case(case)
+        d.resize_and_back(scenario.resized())
         for step in scenario.whole_run():
             if not d.step(step.name, step.keys, step.after):
                 break
@@ -272,10 +294,10 @@ def exercise(terminal, report):
     d.end_of_run(2, shape_before)
 
 
-def run_terminal(terminal_class, quiz, display_number, root):
+def run_terminal(terminal_class, quiz, root):
     report = Report(terminal_class)
     workdir = tempfile.mkdtemp(prefix=terminal_class.name.replace(" ", "-") + ".", dir=root)
-    display = Display(display_number, workdir)
+    display = Display(workdir)
     terminal = terminal_class(display, workdir, quiz)
     started = time.monotonic()
     try:
@@ -293,14 +315,6 @@ def run_terminal(terminal_class, quiz, display_number, root):
         display.stop()
         report.seconds = time.monotonic() - started
     return report
-
-
-def free_display(start):
-    number = start
-    while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
-            "/tmp/.X11-unix/X%d" % number):
-        number += 1
-    return number
 
 
 def print_report(report):
@@ -334,12 +348,8 @@ def main(argv):
     try:
         # Two terminals at a time, each on its own display.
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-            futures = []
-            number = 90
-            for terminal_class in chosen:
-                number = free_display(number)
-                futures.append(pool.submit(run_terminal, terminal_class, quiz, number, root))
-                number += 1
+            futures = [pool.submit(run_terminal, terminal_class, quiz, root)
+                       for terminal_class in chosen]
             for future in futures:
                 report = future.result()
                 print_report(report)

@@ -165,6 +165,17 @@ KEY_CASES = [
          Shows(rows={6: "?", 7: ""}, cursor=(6, 3), shape="underline")),
 ]
 
+# The window made 100 x 30 and then 80 x 25 again, with the line in insert
+# mode: the quiz draws the whole screen anew at each size, and the line, its
+# place and its mode are as they were (X then goes in before the "a").
+def resized():
+    before = first_screen()
+    before.rows[REPLY_ROW] = "? abc"
+    before.shape = "block"
+    after = reply("Xabc", 4, "block")
+    return Case("a resize to 100 x 30 and back", "abc{Ctrl+K}{Ctrl+R}", before, "X", after)
+
+
 # Cases run last on the first reply of the second run, before the break:
 # a terminal that sends Enter for Ctrl+Enter finishes that line.
 LAST_CASES = ["Ctrl+Enter"]

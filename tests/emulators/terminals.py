@@ -136,6 +136,15 @@ class Terminal:
         return (left, top, (picture.width - 2 * left) / COLUMNS,
                 (picture.height - 2 * top) / ROWS)
 
+    def resize(self, columns, rows):
+        """Makes the window `columns` x `rows` cells, by the cell size seen
+        at 80 x 25."""
+        if not hasattr(self, "_grid"):
+            self._grid = self.grid(self.display.picture(self.window))
+        left, top, width, height = self._grid
+        self.display.xdotool("windowsize", str(self.window), str(round(2 * left + columns * width)),
+                             str(round(2 * top + rows * height)))
+
     def cursor(self):
         """The cursor as (row, column, shape) from a picture of the window,
         or None when it is not shown (hidden, or blinking off)."""
@@ -151,14 +160,27 @@ class Terminal:
         row = int((top - y0 + 0.5) // height) + 1
         return row, column, shape_of(box, width, height)
 
+    def tty_path(self):
+        with open(os.path.join(self.workdir, "tty")) as f:
+            return f.read().strip()
+
+    def tty_size(self):
+        """The size of the quiz's terminal as (rows, columns), read from its
+        pseudo-terminal."""
+        done = subprocess.run(["stty", "-F", self.tty_path(), "size"], capture_output=True,
+                              text=True, timeout=10)
+        try:
+            rows, columns = done.stdout.split()
+            return int(rows), int(columns)
+        except ValueError:
+            return None
+
     def tty_write(self, data):
         """Writes to the terminal's own side of the pseudo-terminal, as the
         program does: the way to ask terminals that read the screen back on
         a control sequence. One write, which the pseudo-terminal keeps whole
         between the quiz's own writes."""
-        with open(os.path.join(self.workdir, "tty")) as f:
-            path = f.read().strip()
-        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+        fd = os.open(self.tty_path(), os.O_WRONLY | os.O_NOCTTY)
         try:
             os.write(fd, data)
         finally:

@@ -5,8 +5,8 @@ import ctypes
 import ctypes.util
 import os
 import re
+import select
 import subprocess
-import time
 
 
 class XImage(ctypes.Structure):
@@ -75,6 +75,16 @@ _xlib.XGetWindowAttributes.argtypes = [
 _xlib.XDestroyImage = None  # a macro in Xlib; the image is freed by its own function
 _xlib.XFree.argtypes = [ctypes.c_void_p]
 _xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+_xlib.XStringToKeysym.restype = ctypes.c_ulong
+_xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xlib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                   ctypes.POINTER(ctypes.c_int)]
+_xlib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+_xlib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int)]
+_xlib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+_xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 
 # A window that goes away between the look-up and the picture must not end
 # the runner: X errors are ignored, the picture then comes back empty.
@@ -118,6 +128,10 @@ class Picture:
         return left, top, right, bottom
 
 
+# Keys the scenario types that a US keyboard map lacks, and xterm's print key.
+EXTRA_KEYS = ["eacute", "U263A", "F35"]
+
+
 def end_process(process):
     """Ends a process this runner started: SIGTERM, then SIGKILL after 5 s."""
     if process and process.poll() is None:
@@ -130,12 +144,13 @@ def end_process(process):
 
 
 class Display:
-    """Xvfb on display :number, started by start() and ended by stop()."""
+    """An Xvfb of its own, started by start() and ended by stop(). Xvfb picks
+    a free display number itself (-displayfd), so that runs side by side
+    never share one."""
 
-    def __init__(self, number, workdir):
-        self.number = number
-        self.name = ":%d" % number
+    def __init__(self, workdir):
         self.workdir = workdir
+        self.name = None
         self._server = None
         self._handle = None
 
@@ -147,19 +162,42 @@ class Display:
 
     def start(self):
         log = open(os.path.join(self.workdir, "xvfb.log"), "wb")
+        told, tell = os.pipe()
         self._server = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            stdout=log, stderr=log, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if self._server.poll() is not None:
-                raise RuntimeError("Xvfb %s ended at start: see %s" % (self.name, log.name))
-            handle = _xlib.XOpenDisplay(self.name.encode())
-            if handle:
-                self._handle = handle
-                return
-            time.sleep(0.05)
-        raise RuntimeError("Xvfb %s did not accept connections in 10 s" % self.name)
+            ["Xvfb", "-displayfd", str(tell), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"], stdout=log, stderr=log, stdin=subprocess.DEVNULL, pass_fds=[tell])
+        os.close(tell)
+        number = b""
+        with os.fdopen(told, "rb") as answer:
+            ready, _, _ = select.select([answer], [], [], 10)
+            if ready:
+                number = answer.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb named no display in 10 s: see %s" % log.name)
+        self.name = ":" + number.decode()
+        self._handle = _xlib.XOpenDisplay(self.name.encode())
+        if not self._handle:
+            raise RuntimeError("Xvfb %s accepts no connection: see %s" % (self.name, log.name))
+        self._add_keys(EXTRA_KEYS)
+
+    def _add_keys(self, names):
+        """Puts keys that the keyboard map lacks on free key codes before any
+        terminal starts. xdotool would otherwise change the map for each such
+        key and back, and a terminal still taking in the change may read the
+        next key wrongly."""
+        low, high = ctypes.c_int(), ctypes.c_int()
+        _xlib.XDisplayKeycodes(self._handle, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        per = ctypes.c_int()
+        table = _xlib.XGetKeyboardMapping(self._handle, low.value, count, ctypes.byref(per))
+        free = [low.value + i for i in range(count)
+                if all(table[i * per.value + j] == 0 for j in range(per.value))]
+        _xlib.XFree(ctypes.cast(table, ctypes.c_void_p))
+        for code, name in zip(free, names):
+            symbol = _xlib.XStringToKeysym(name.encode())
+            symbols = (ctypes.c_ulong * 2)(symbol, symbol)
+            _xlib.XChangeKeyboardMapping(self._handle, code, 2, symbols, 1)
+        _xlib.XSync(self._handle, 0)
 
     def stop(self):
         if self._handle:
