@@ -39,8 +39,9 @@ KEY_NAMES = {
     "Ctrl+Enter": "ctrl+Return", "F1": "F1", "F5": "F5", "F12": "F12", "Ctrl+F9": "ctrl+F9",
     "Shift+F9": "shift+F9", "Alt+a": "alt+a", "Alt+1": "alt+1",
 }
-for _letter in "abcefhknrtu":
+for _letter in "abcefhijknrtu":
     KEY_NAMES["Ctrl+" + _letter.upper()] = "ctrl+" + _letter
+KEY_NAMES.update({"Ctrl+\\": "ctrl+backslash", "Ctrl+]": "ctrl+bracketright"})
 
 # The X key names of the characters typed as themselves.
 _CHARACTER_NAMES = {
@@ -153,6 +154,21 @@ KEY_CASES = [
     # to the second question.
     Case("Ctrl+Enter", "ab{Ctrl+K}{Ctrl+R}", reply("ab", 3, "block"), "{Ctrl+Enter}x",
          reply("xb", 4), instead={"sends Enter": reply("x", 4, row=11)}),
+] + [
+    # The control keys of the key table's second column: one byte each where
+    # the terminal sends plain control codes, a sequence of their own in
+    # kitty's protocol and in xterm's modifyOtherKeys.
+    Case("Ctrl+B", "abc", reply("abc", 6), "{Ctrl+B}", reply("abc", 3)),
+    Case("Ctrl+F", "abc de{Ctrl+K}", reply("abc de", 3), "{Ctrl+F}", reply("abc de", 7)),
+    Case("Ctrl+N", "abc{Ctrl+K}", reply("abc", 3), "{Ctrl+N}", reply("abc", 6)),
+    Case("Ctrl+E", "abc{Ctrl+K}{Right}", reply("abc", 4), "{Ctrl+E}", reply("a", 4)),
+    Case("Ctrl+\\", "abc{Ctrl+K}", reply("abc", 3), "{Ctrl+\\}", reply("abc", 4)),
+    Case("Ctrl+]", "abc", reply("abc", 6), "{Ctrl+]}", reply("abc", 5)),
+    Case("Ctrl+H", "abc", reply("abc", 6), "{Ctrl+H}", reply("ab", 5)),
+    Case("Ctrl+I", "X", reply("X", 4), "{Ctrl+I}", reply("X", 11)),
+    # Ctrl+J ends insert mode: x then overwrites the "a".
+    Case("Ctrl+J", "ab{Ctrl+K}{Ctrl+R}", reply("ab", 3, "block"), "{Ctrl+J}x", reply("xb", 4)),
+] + [
     # Glyphs: é is code page 437's 130; ☺ typed and Ctrl+A both enter 1.
     Case("é, ☺ and Ctrl+A", "", reply("", 3), "é☺{Ctrl+A}", reply("é☺☺", 6)),
     # A line of 90 characters wraps after the 80th column; Esc blanks both
