@@ -489,12 +489,20 @@ class Screen(Xterm):
         os.makedirs(os.path.join(self.workdir, "screens"), mode=0o700, exist_ok=True)
         config = os.path.join(self.workdir, "screenrc")
         with open(config, "w") as f:
-            f.write("startup_message off\nvbell off\n")
+            # autodetach off: when the xterm goes, the session ends with it.
+            f.write("startup_message off\nvbell off\nautodetach off\n")
         xterm = super().command()
         return xterm[:xterm.index("-e") + 1] + ["screen", "-c", config] + self.session()
 
     def version(self):
         return version_of(["screen", "-v"], lambda t: t.split()[2])
+
+    def stop(self):
+        # The session's own end, in case the xterm's going leaves it behind.
+        if self.process:
+            subprocess.run(["screen", "-X", "quit"], env=self.environment(), capture_output=True,
+                           timeout=10)
+        super().stop()
 
 
 class Mlterm(Terminal):
@@ -551,9 +559,10 @@ class Foot(Terminal):
 
     def start(self):
         raise Unavailable(
-            "foot runs only on Wayland, and no headless compositor here takes key events from "
-            "outside: weston's headless backend has no input to inject into, and cage (wlroots) "
-            "has no virtual keyboard for wtype")
+            "foot runs only on Wayland, and no headless compositor of Debian 12 takes key "
+            "events from outside reliably here: weston's headless backend has no input to "
+            "inject into, cage has no virtual keyboard, and sway (with wtype) refuses to run as "
+            "root, as CI does, and run as another user it lost keys that wtype typed")
 
     def command(self):
         return ["foot"]
