@@ -573,9 +573,9 @@ class Alacritty(Terminal):
     package = "alacritty"
 
     def start(self):
-        raise Unavailable("alacritty 0.11 has no way to give its screen's text back: no "
-                          "print or remote control, and its copy joins wrapped rows and "
-                          "drops their trailing blanks")
+        raise Unavailable("alacritty 0.11 has no way to give its screen's text to another "
+                          "program: no print or snapshot, and its messages (alacritty msg) "
+                          "only create windows and change the configuration")
 
     def command(self):
         return ["alacritty"]
