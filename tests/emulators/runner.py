@@ -2,9 +2,9 @@
 own, and reports what each showed.
   runner.py QUIZ [TERMINAL...]
 Every terminal goes through the same scenario (scenario.py): the first
-screen, every key of the key table, glyphs, a wrap and a scroll, a whole run
-to the score, the break with the exit prompt, and the terminal's mode and
-cursor shape before and after each run."""
+screen, every key of the key table, glyphs, a wrap, a resize and a scroll, a
+whole run to the score, the break with the exit prompt, and the terminal's
+mode and cursor shape before and after each run."""
 
 import concurrent.futures
 import os
@@ -195,6 +195,7 @@ class Driver:
                 return self.report.add(case.name, False, "the terminal is %s, not %d x %d" % (
                     "%d x %d" % size[::-1] if size else "of no size", columns, rows))
             time.sleep(0.3)  # the quiz draws the screen anew at this size
+        label, shown = self.wait_for_any({"": case.before})
         if label is None:
             return self.report.add(case.name, False, "back at 80 x 25: " + shown)
         return self.step(case.name, case.keys, case.after)
