@@ -220,8 +220,6 @@ class Xterm(Terminal):
     name = "xterm"
     package = "xterm"
     border = (2, 2)
-    # Even with modifyOtherKeys, xterm sends Ctrl+H for Ctrl+Backspace.
-    cannot_send = {"Ctrl+Backspace": "sends Backspace"}
 
     def __init__(self, *args):
         super().__init__(*args)
@@ -512,6 +510,8 @@ class Mlterm(Terminal):
     only its block cursor is seen in a picture."""
     name = "mlterm"
     package = "mlterm"
+    # With modifyOtherKeys, mlterm sends Ctrl+Backspace as CSI 8;5u: Ctrl
+    # with the code 8, which is Backspace.
     cannot_send = {"Ctrl+Backspace": "sends Backspace"}
     cursor_in_every_shape = False
 

@@ -321,6 +321,11 @@ KeyDecoder::Scan KeyDecoder::scan(std::size_t start, bool final) {
   const auto b = static_cast<std::uint8_t>(held_[start]);
   if (b == esc) return scanEscape(start, final);
   if (b >= 0x80) return options_.utf8 ? scanUtf8(start, final) : Scan{true, 1, upperByteKey(b)};
+  // With modifyOtherKeys on, xterm sends Ctrl+Backspace as a lone 8 and
+  // Ctrl+H as a sequence; where Backspace sends 8 it stays Backspace.
+  if (b == control::backspace && modifyOtherKeys_ && options_.erase == 127) {
+    return {true, 1, charKey(127, mod::ctrl)};
+  }
   return {true, 1, byteKey(b)};
 }
 

@@ -190,6 +190,7 @@ void TerminalSession::takeAnswers() {
           off = std::string(metaOff) + off;
         }
         switchOn(on, off);
+        decoder_.modifyOtherKeys(true);
       }
     }
   }
