@@ -1,5 +1,7 @@
 #include "base/call_place.h"
 
+#include <csignal>
+
 namespace base {
 
 namespace {

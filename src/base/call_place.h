@@ -3,7 +3,6 @@
 // still report the place. The one value of the program a signal handler reads.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 namespace base {

@@ -221,11 +221,12 @@ void TerminalSession::takeAgain(bool givenBack) {
   painter_.forgetCursor();
 }
 
-Terminal::Input TerminalSession::pump(int timeoutMs) {
+Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
   std::uint8_t buffer[512];
-  // A SIGINT let in while the terminal is read is the break key (the start-up
-  // waits for nothing, and the exit prompt's pause does not read).
-  setWaitingForKey(true);
+  // A SIGINT let in while keys are read is the break key; in the discard of
+  // what was typed ahead it ends the run, as in the exit prompt's pause that
+  // the discard closes.
+  setWaitingForKey(forKeys);
   Terminal::Input input = terminal_->read(buffer, timeoutMs);
   setWaitingForKey(false);
   for (std::size_t i = 0; i < input.count; ++i) {
@@ -350,7 +351,7 @@ bool TerminalSession::keyWaiting() {
 
 void TerminalSession::discardTypedAhead() {
   if (!options_.keyboard) return;
-  while (!hungUp_ && pump(0).count > 0) {
+  while (!hungUp_ && pump(0, false).count > 0) {
   }
   keys_.clear();
 }

@@ -118,8 +118,9 @@ class TerminalSession final : public Session {
 
  private:
   // Reads what the terminal sent, waiting up to `timeoutMs` (-1: no limit),
-  // and decodes it.
-  Terminal::Input pump(int timeoutMs);
+  // and decodes it. `forKeys`: a SIGINT let in is the break key, else it
+  // ends the run.
+  Terminal::Input pump(int timeoutMs, bool forKeys = true);
   void takeKeys();
   int settleHeldBytes();
   bool handleSignals();
