@@ -510,9 +510,9 @@ class Mlterm(Terminal):
     only its block cursor is seen in a picture."""
     name = "mlterm"
     package = "mlterm"
-    # With modifyOtherKeys, mlterm sends Ctrl+Backspace as CSI 8;5u: Ctrl
-    # with the code 8, which is Backspace.
-    cannot_send = {"Ctrl+Backspace": "sends Backspace"}
+    # With modifyOtherKeys, mlterm sends Ctrl+Backspace as CSI 8;5u (Ctrl
+    # with the code 8, its Backspace) and Ctrl+H as CSI 104;5u.
+    cannot_send = {}
     cursor_in_every_shape = False
 
     def command(self):

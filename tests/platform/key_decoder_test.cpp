@@ -320,6 +320,7 @@ TEST(KeyDecoder, XtermModifyOtherKeys) {
       {"\033[27;5;49~", {}},  // Ctrl+1 has no control code
       {"\033[13;5u", {namedKey(enter, C)}},
       {"\033[127;5u", {charKey(127, C)}},
+      {"\033[8;5u", {charKey(127, C)}},  // mlterm's Ctrl+Backspace
       {"\033[97;3u", {charKey('a', A)}},
   });
   // With Backspace sending 8 (stty erase ^H) the same holds.

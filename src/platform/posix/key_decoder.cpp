@@ -525,14 +525,19 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
   if (marker != 0 || !p.valid) return std::nullopt;  // other replies, malformed keys
 
   if (p.eventType == 3) return std::nullopt;  // a key's release
+  // The Backspace key in the modifyOtherKeys forms is the erase character,
+  // 127 or 8 (Ctrl+H is 104); the kitty protocol never reports 8.
+  const auto otherKey = [&](int number) {
+    const bool erase = options_.erase != 0 && number == options_.erase;
+    return number == control::backspace || erase ? 127 : number;
+  };
+  // The kitty protocol, and modifyOtherKeys as mlterm sends it: CSI key ; mods u.
   if (final == 'u') {
-    return kittyKey(p.value[0], p.count >= 2 ? modifiersOf(p.value[1]) : mod::none);
+    return kittyKey(otherKey(p.value[0]), p.count >= 2 ? modifiersOf(p.value[1]) : mod::none);
   }
   // xterm's modifyOtherKeys form, which tmux also sends: CSI 27 ; mods ; key ~.
-  // Its Backspace key is the erase character, 127 or 8 (Ctrl+H is 104).
   if (final == '~' && p.count == 3 && p.value[0] == 27) {
-    const bool backspace = p.value[2] == control::backspace || p.value[2] == options_.erase;
-    return kittyKey(backspace ? 127 : p.value[2], modifiersOf(p.value[1]));
+    return kittyKey(otherKey(p.value[2]), modifiersOf(p.value[1]));
   }
   if (p.count > 2) return std::nullopt;
 
