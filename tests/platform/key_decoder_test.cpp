@@ -327,32 +327,37 @@ TEST(KeyDecoder, XtermModifyOtherKeys) {
   expectSequences({{"\033[27;5;8~", {charKey(127, C)}}}, {.erase = 8});
 }
 
-// With modifyOtherKeys on, xterm sends Ctrl+H as a sequence and
+// With modifyOtherKeys at level 2, xterm sends Ctrl+H as a sequence and
 // Ctrl+Backspace as a lone 8, which is Backspace itself where the erase
-// character is 8.
+// character is 8. Only xterm's answer to the question for the level tells
+// that the level took: VTE takes the switch, answers nothing and sends
+// Ctrl+H as a lone 8.
 TEST(KeyDecoder, ALoneEightUnderModifyOtherKeys) {
+  constexpr std::string_view levelTwo = "\033[>4;2m";
+  constexpr std::string_view levelNone = "\033[>4;0m";
   struct ModeCase {
-    bool modifyOtherKeys;
+    std::string_view answer;  // to the question for modifyOtherKeys' level
     std::uint8_t erase;
     std::string_view bytes;
     std::vector<Key> keys;
   };
   const ModeCase cases[] = {
-      {true, 127, "\b", {charKey(127, C)}},
-      {true, 127, "a\bb", {charKey('a'), charKey(127, C), charKey('b')}},
-      {true, 127, "\177", {namedKey(backspace)}},
-      {true, 127, "\033[27;5;104~", {namedKey(backspace)}},  // Ctrl+H
-      {true, 8, "\b", {namedKey(backspace)}},
-      {true, 8, "\177", {namedKey(backspace)}},
-      {false, 127, "\b", {namedKey(backspace)}},
-      {false, 8, "\b", {namedKey(backspace)}},
+      {levelTwo, 127, "\b", {charKey(127, C)}},
+      {levelTwo, 127, "a\bb", {charKey('a'), charKey(127, C), charKey('b')}},
+      {levelTwo, 127, "\177", {namedKey(backspace)}},
+      {levelTwo, 127, "\033[27;5;104~", {namedKey(backspace)}},  // Ctrl+H
+      {levelTwo, 8, "\b", {namedKey(backspace)}},
+      {levelTwo, 8, "\177", {namedKey(backspace)}},
+      {levelNone, 127, "\b", {namedKey(backspace)}},
+      {levelNone, 8, "\b", {namedKey(backspace)}},
+      {"", 127, "\b", {namedKey(backspace)}},  // no answer: Ctrl+H in VTE
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(testing::Message()
-                 << "modifyOtherKeys " << c.modifyOtherKeys << ", erase " << int{c.erase} << ", "
-                 << testing::PrintToString(std::string(c.bytes)));
+                 << testing::PrintToString(std::string(c.answer)) << ", erase " << int{c.erase}
+                 << ", " << testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder({.erase = c.erase});
-    decoder.modifyOtherKeys(c.modifyOtherKeys);
+    for (char b : c.answer) decoder.add(static_cast<std::uint8_t>(b));
     for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));

@@ -522,6 +522,11 @@ std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view 
     }
     return std::nullopt;
   }
+  // xterm's answer to XTQMODKEYS for modifyOtherKeys: CSI > 4 ; level m.
+  if (marker == '>' && final == 'm' && p.valid && p.count == 2 && p.value[0] == 4) {
+    modifyOtherKeys_ = p.value[1] == 2;
+    return std::nullopt;
+  }
   if (marker != 0 || !p.valid) return std::nullopt;  // other replies, malformed keys
 
   if (p.eventType == 3) return std::nullopt;  // a key's release

@@ -60,9 +60,6 @@ class KeyDecoder {
   // answer, ends the expectation.
   std::optional<int> cursorStyleReport() const { return cursorStyleReport_; }
   void expectStatusString(bool on) { expectStatusString_ = on; }
-  // xterm's modifyOtherKeys is on at level 2: Ctrl+H comes as CSI 27;5;104~,
-  // so a lone 8 is Ctrl+Backspace where Backspace sends 127.
-  void modifyOtherKeys(bool on) { modifyOtherKeys_ = on; }
   // The last DECRPM answer for a private mode (CSI ? mode ; state $ y): 0 the
   // terminal does not know it, 1 set, 2 reset, 3 always set, 4 always reset.
   std::optional<int> modeReport(int mode) const;
@@ -99,6 +96,10 @@ class KeyDecoder {
   bool kittyReplySeen_ = false;
   bool deviceAttributesSeen_ = false;
   bool expectStatusString_ = false;
+  // The terminal answered that its modifyOtherKeys is at level 2 (only
+  // xterm answers the question): Ctrl+H then comes as CSI 27;5;104~, so a
+  // lone 8 is Ctrl+Backspace where Backspace sends 127. Terminals that take
+  // the mode's switch without it (VTE) send Ctrl+H as a lone 8.
   bool modifyOtherKeys_ = false;
   std::optional<int> cursorStyleReport_;
   std::vector<std::pair<int, int>> modeReports_;

@@ -62,6 +62,9 @@ constexpr std::string_view metaOff = "\x1b[?1036l";
 // CSI 27 ; mods ; key ~. `CSI > 4 m` gives the terminal's own setting back.
 constexpr std::string_view modifyOtherKeysOn = "\x1b[>4;2m";
 constexpr std::string_view modifyOtherKeysOff = "\x1b[>4m";
+// XTQMODKEYS, which asks for modifyOtherKeys' level: xterm answers
+// CSI > 4 ; level m, so the decoder learns whether the level took.
+constexpr std::string_view modifyOtherKeysQuestion = "\x1b[?4m";
 
 // The DECSCUSR that gives back the style the terminal answered.
 std::string cursorStyleText(int style) {
@@ -189,8 +192,8 @@ void TerminalSession::takeAnswers() {
           on += metaOn;
           off = std::string(metaOff) + off;
         }
+        on += modifyOtherKeysQuestion;
         switchOn(on, off);
-        decoder_.modifyOtherKeys(true);
       }
     }
   }
