@@ -39,6 +39,18 @@ class TerminalSituations : public hostile::QuizOnPty {
   bool keypadInNormalMode() {
     return t().keySent(VTERM_KEY_UP) == "\x1b[A" && t().keySent(VTERM_KEY_KP_1) == "1";
   }
+  // Ends the run by `signal`, or with 0 by Ctrl+C and a key after the exit
+  // prompt's pause.
+  void endBy(int signal) {
+    if (signal != 0) {
+      t().signal(signal);
+      return;
+    }
+    t().type("\x03");
+    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+    t().settle(700);
+    t().type("x");
+  }
 };
 
 // Whether process `pid` is blocked in poll() or ppoll(), with any time limit.
@@ -397,14 +409,7 @@ TEST_P(CursorStyleGivenBack, AsTheTerminalAnswered) {
   // A key typed after the answers: once it shows, the answers were read.
   t().type("a");
   ASSERT_TRUE(waitForLine(6, "? a", 4));
-  if (c.signal != 0) {
-    t().signal(c.signal);
-  } else {
-    t().type("\x03");
-    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
-    t().settle(700);
-    t().type("x");
-  }
+  ASSERT_NO_FATAL_FAILURE(endBy(c.signal));
   ASSERT_TRUE(t().waitForExit());
   EXPECT_EQ(t().cursor().shape, blockShape);
   EXPECT_EQ(t().cursor().blink, !c.answers) << "0 is libvterm's blinking block";
@@ -448,14 +453,7 @@ TEST_P(XtermKeyboardModes, SetAsAnsweredAndGivenBack) {
   t().type("\x1b[27;5;13~\x1b[27;5;127~");
   ASSERT_TRUE(waitForLine(6, "? a\u2302", 5)) << ::testing::PrintToString(t().rows());
   const std::size_t mark = t().outputSize();
-  if (c.signalEnd) {
-    t().signal(SIGTERM);
-  } else {
-    t().type("\x03");
-    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
-    t().settle(700);
-    t().type("x");
-  }
+  ASSERT_NO_FATAL_FAILURE(endBy(c.signalEnd ? SIGTERM : 0));
   ASSERT_TRUE(t().waitForExit());
   const std::string end = t().output().substr(mark);
   EXPECT_EQ(end.find("\x1b[?1036l") != std::string::npos, c.meta);
