@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace pty_test {
@@ -118,6 +119,7 @@ PtyTerminal::PtyTerminal(TerminalOptions options) : options_(options) {
 
 PtyTerminal::~PtyTerminal() {
   if (pid_ > 0 && !exited_) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -140,11 +142,15 @@ void PtyTerminal::start(const Launch& launch) {
   envp.push_back(nullptr);
 
   exited_ = false;
+  job_ = -1;
+  int jobPipe[2] = {-1, -1};
+  if (launch.asJob && pipe(jobPipe) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
+    if (launch.asJob) runJobParent(jobPipe);
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
@@ -161,6 +167,44 @@ void PtyTerminal::start(const Launch& launch) {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (launch.asJob) {
+    close(jobPipe[1]);
+    pid_t job = -1;
+    while (read(jobPipe[0], &job, sizeof job) < 0 && errno == EINTR) {
+    }
+    close(jobPipe[0]);
+    job_ = job;
+  }
+}
+
+// In the session leader of a job start: the job is forked into a process
+// group of its own, made the terminal's foreground as a shell makes it, and
+// goes on to start the program; the leader tells the test the job's process,
+// waits for its end and ends the same way.
+void PtyTerminal::runJobParent(const int jobPipe[2]) {
+  close(jobPipe[0]);
+  const pid_t job = fork();
+  if (job < 0) _exit(127);
+  if (job == 0) {
+    close(jobPipe[1]);
+    setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(slave_, getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    return;
+  }
+  setpgid(job, job);
+  while (write(jobPipe[1], &job, sizeof job) < 0 && errno == EINTR) {
+  }
+  close(jobPipe[1]);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 void PtyTerminal::type(std::string_view bytes) {
@@ -271,7 +315,7 @@ bool PtyTerminal::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    pump(static_cast<int>(std::min<long long>(left, 20)));
+    pump(static_cast<int>(std::min<long long>(left, 5)));
     if (!exited_ && pid_ > 0) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -367,7 +411,15 @@ void PtyTerminal::hangUp() {
 }
 
 void PtyTerminal::signal(int number) {
-  if (pid_ > 0) kill(pid_, number);
+  if (programPid() > 0) kill(programPid(), number);
+}
+
+bool PtyTerminal::programStopped() const {
+  std::ifstream file("/proc/" + std::to_string(programPid()) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && stat.compare(name, 3, ") T") == 0;
 }
 
 void PtyTerminal::setSlaveMode(const termios& mode) {

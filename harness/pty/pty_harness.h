@@ -40,6 +40,11 @@ struct Launch {
   std::string inputFile = {};                 // standard input from this file instead
   std::string outputFile = {};                // standard output to this file instead
   bool ignoreHangUp = false;                  // started with SIGHUP ignored, as by nohup
+  // Started as a shell with job control starts a job: in a process group of
+  // its own, the terminal's foreground, under a parent in the terminal's
+  // session, so that SIGTSTP stops it (a session leader's group is orphaned
+  // and ignores the stop). The parent ends as the program ends.
+  bool asJob = false;
 };
 
 // TERM=xterm-256color and a UTF-8 locale.
@@ -105,10 +110,15 @@ class PtyTerminal {
   // Bytes the emulator takes as if the terminal did something on its own
   // (they are not the program's output).
   void scribble(std::string_view bytes);
+  // To the program (the job, when started as one).
   void signal(int number);
+  // Whether the program is stopped, by its state in /proc.
+  bool programStopped() const;
   // Closes the master side: the terminal hangs up, as when its window closes.
   void hangUp();
   pid_t pid() const { return pid_; }
+  // The program's process: pid(), or the job started under it.
+  pid_t programPid() const { return job_ > 0 ? job_ : pid_; }
   // Bytes typed that the program has not read yet.
   int unreadInput() const;
   // The slave side's terminal mode, as `stty -g` would show it.
@@ -127,6 +137,7 @@ class PtyTerminal {
 
  private:
   friend struct EmulatorCallbacks;
+  void runJobParent(const int jobPipe[2]);
   void feed(std::string_view bytes);
   void answerProgram(std::string_view bytes);
 
@@ -134,6 +145,7 @@ class PtyTerminal {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
   bool exited_ = false;
   int waitStatus_ = 0;
   VTerm* vterm_ = nullptr;

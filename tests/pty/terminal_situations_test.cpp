@@ -205,6 +205,48 @@ TEST_F(TerminalSituations, ContinueAfterAnyStopDrawsTheScreenAnew) {
   EXPECT_EQ(count("\x1b[<u"), 1u);
 }
 
+// --- A signal at the very start ----------------------------------------------------
+
+// A stop or an end from outside that comes the moment the run has changed
+// the terminal's mode finds the terminal given back: run after run, each
+// signalled as soon as its mode shows changed, the terminal is left in the
+// mode it had (after a stop the shell gets a usable terminal).
+struct StartSignal {
+  const char* name;
+  int signal;
+};
+
+class SignalAtStart : public TerminalSituations,
+                      public ::testing::WithParamInterface<StartSignal> {};
+
+TEST_P(SignalAtStart, LeavesTheTerminalInItsOwnMode) {
+  constexpr int runs = 200;
+  int leftChanged = 0;
+  for (int run = 0; run < runs; ++run) {
+    terminal_ = std::make_unique<PtyTerminal>(TerminalOptions{});
+    before_ = t().slaveMode();
+    t().start({.arguments = {MVQ_BINARY}, .asJob = true});
+    bool changed = false;
+    for (int look = 0; look < 10'000'000 && !changed; ++look) {
+      changed = !pty_test::sameMode(before_, t().slaveMode());
+    }
+    ASSERT_TRUE(changed) << "run " << run << ": the mode never changed";
+    t().signal(GetParam().signal);
+    if (GetParam().signal == SIGTSTP) {
+      ASSERT_TRUE(t().waitUntil([&] { return t().programStopped(); })) << "run " << run;
+    } else {
+      ASSERT_TRUE(t().waitForExit()) << "run " << run;
+    }
+    if (!pty_test::sameMode(before_, t().slaveMode())) ++leftChanged;
+  }
+  EXPECT_EQ(leftChanged, 0) << "of " << runs << " runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,
+                         ::testing::Values(StartSignal{"Stop", SIGTSTP},
+                                           StartSignal{"Term", SIGTERM}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // --- Only standard output is the terminal ---------------------------------------
 
 // Standard input is a pipe that nothing is written to; the keys typed at the

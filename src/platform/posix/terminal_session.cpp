@@ -112,6 +112,10 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
                PainterOptions{options_.characters, options_.cursorStyle}),
       decoder_(decodingFor(foundMode_, options_.characters)),
       lastByte_(Clock::now()) {
+  // The handlers come first, so that a stop or an end from outside that
+  // comes the moment the mode is changed finds its give-back armed; the
+  // signals held back until a wait are held from here on.
+  installSignalHandlers();
   if (foundMode_) {
     // Keys are read in raw mode. A terminal that is only the screen keeps
     // its signal keys, so that Ctrl+C breaks off and Ctrl+\ and Ctrl+Z work.
@@ -126,7 +130,6 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
       enterWasLineFeed_ = (foundMode_->c_iflag & ICRNL) != 0;
     }
   }
-  installSignalHandlers();
   if (options_.keyboard && options_.cursorStyle != CursorStyle::linuxConsole) {
     switchOn(keypadOn, keypadOff);
   }
@@ -156,11 +159,12 @@ void TerminalSession::askTerminal() {
   terminal_->write(questions);
 }
 
-// A setting of the terminal that the run switches on: sent, its undo
-// pushed, and kept to be sent again after a stop.
+// A setting of the terminal that the run switches on: its undo pushed
+// before it is sent, so that a signal between the two still gives it back,
+// and kept to be sent again after a stop.
 void TerminalSession::switchOn(std::string_view on, std::string_view off, bool stacked) {
-  terminal_->write(on);
   undo_.pushBytes(off);
+  terminal_->write(on);
   (stacked ? stackedOn_ : switchedOn_) += on;
 }
 
@@ -216,10 +220,11 @@ void TerminalSession::takeCursorStyle() {
 // set its own mode), and its whole picture is drawn anew by the next
 // drawing.
 void TerminalSession::takeAgain(bool givenBack) {
+  // Armed again before anything is taken, as at the start.
+  undo_.rearm();
   if (foundMode_) terminal_->setMode(runMode_);
   const std::string settings = switchedOn_ + (givenBack ? stackedOn_ : std::string());
   if (!settings.empty()) terminal_->write(settings);
-  undo_.rearm();
   painter_.forget(terminal_->size(environment_));
   painter_.forgetCursor();
 }
