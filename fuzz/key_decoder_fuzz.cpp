@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/posix/key_decoder.h"
@@ -43,8 +44,19 @@ void drain(platform::posix::KeyDecoder& decoder) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   static constexpr std::uint8_t erases[] = {127, 8, 21, 0};
-  platform::posix::DecoderOptions options;
-  options.utf8 = input.ConsumeBool();
+  // The locale's set: UTF-8, ASCII, one of a byte a character, or one of
+  // more (which reads a character's bytes whole, any byte from 0x30 up among
+  // its later ones).
+  using platform::posix::DecoderOptions;
+  using platform::posix::LocaleCharacters;
+  static const DecoderOptions sets[] = {
+      DecoderOptions::typedIn(LocaleCharacters("UTF-8")),
+      DecoderOptions::typedIn(LocaleCharacters("ANSI_X3.4-1968")),
+      DecoderOptions::typedIn(LocaleCharacters("ISO-8859-1")),
+      DecoderOptions::typedIn(LocaleCharacters("GB18030")),
+      DecoderOptions::typedIn(LocaleCharacters("SHIFT_JIS")),
+  };
+  DecoderOptions options = sets[input.ConsumeIntegralInRange<std::size_t>(0, std::size(sets) - 1)];
   options.erase = erases[input.ConsumeIntegralInRange<std::size_t>(0, 3)];
   platform::posix::KeyDecoder decoder(options);
 

@@ -15,4 +15,12 @@ target_link_libraries(mvq_pty_tests PRIVATE mvq_pty_harness GTest::gtest GTest::
                                             GTest::gtest_main)
 target_compile_definitions(mvq_pty_tests PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
 add_dependencies(mvq_pty_tests mirvaket-quiz)
+# The generated locales, where they could be made; the tests that type in
+# them are skipped without.
+if(TARGET mvq_test_locales)
+  add_dependencies(mvq_pty_tests mvq_test_locales)
+  target_compile_definitions(mvq_pty_tests PRIVATE MVQ_TEST_LOCALES="${MVQ_TEST_LOCALES}")
+else()
+  target_compile_definitions(mvq_pty_tests PRIVATE MVQ_TEST_LOCALES="")
+endif()
 gtest_discover_tests(mvq_pty_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e)

@@ -157,6 +157,18 @@ TEST(LocaleCharacters, Utf8ByItsNames) {
   EXPECT_FALSE(LocaleCharacters("ISO-8859-1").utf8());
 }
 
+// The sets in which some byte alone only begins a character keep their
+// conversion for what is typed; the others decide each byte alone.
+TEST(LocaleCharacters, MultibyteSetsByTheirOwnRules) {
+  for (const char* codeset : {"EUC-JP", "SHIFT_JIS", "GB18030", "BIG5", "BIG5-HKSCS", "EUC-KR"}) {
+    EXPECT_NE(LocaleCharacters(codeset).multibyte(), nullptr) << codeset;
+  }
+  for (const char* codeset :
+       {"UTF-8", "ISO-8859-1", "KOI8-R", "CP1252", "ANSI_X3.4-1968", "no-such-set"}) {
+    EXPECT_EQ(LocaleCharacters(codeset).multibyte(), nullptr) << codeset;
+  }
+}
+
 TEST(LocaleCharacters, TypedUpperBytesEnterTheirCodePageCode) {
   struct Case {
     const char* codeset;

@@ -565,8 +565,7 @@ TEST(KeyDecoder, Utf8CharacterSplitOverReads) {
 }
 
 TEST(KeyDecoder, WithoutUtf8EachHighByteIsACharacterOfTheLocalesSet) {
-  const DecoderOptions latin{.utf8 = false,
-                             .upperHalf = LocaleCharacters("ISO-8859-1").upperHalf()};
+  const DecoderOptions latin = DecoderOptions::typedIn(LocaleCharacters("ISO-8859-1"));
   expectDecoded(
       {
           {"\351", {textCharKey(130)}},          // é
@@ -579,6 +578,60 @@ TEST(KeyDecoder, WithoutUtf8EachHighByteIsACharacterOfTheLocalesSet) {
       latin);
   // ASCII (the C locale) has no characters above 127.
   expectDecoded({{"\351\202", {}}, {"a\377", {charKey('a')}}}, {.utf8 = false});
+}
+
+// In a set of more than one byte a character, each typed character is read
+// whole by the set's own rules, however the reads cut it: é (or ± and °,
+// where the set lacks é) enters its code page 437 code, a character that the
+// page lacks gives nothing, and no later byte of either enters on its own,
+// though many are ASCII letters and digits.
+TEST(KeyDecoder, MultibyteSetsTypeWholeCharacters) {
+  struct SetCases {
+    const char* codeset;
+    std::vector<Case> characters;  // decided on their last byte, nothing before it
+    std::vector<Case> others;      // with the delay passing at the end
+  };
+  const SetCases sets[] = {
+      {"EUC-JP",
+       {{"\x8F\xAB\xB1", {textCharKey(130)}},  // é, three bytes
+        {"\xA1\xDE", {textCharKey(241)}},      // ±
+        {"\xA8\xA1", {textCharKey(196)}},      // ─
+        {"\x1B\xA1\xDE", {textCharKey(241, A)}}},
+       {{"a\x8F\xAB\xB1z", {charKey('a'), textCharKey(130), charKey('z')}},
+        {"a\xC6\xFCz", {charKey('a'), charKey('z')}},  // 日, which the page lacks
+        {"\x8F\xABz", {charKey('z')}},                 // é cut off by a byte it cannot hold
+        {"\x8F\xAB", {}}}},                            // é cut short by the delay
+      {"SHIFT_JIS",
+       {{"\x81\x7D", {textCharKey(241)}},   // ±: 0x81 and "}"
+        {"\x81\x8B", {textCharKey(248)}}},  // °
+       {{"a\x81\x7Dz", {charKey('a'), textCharKey(241), charKey('z')}},
+        {"a\x93\xFAz", {charKey('a'), charKey('z')}},  // 日
+        {"a\xB1z", {charKey('a'), charKey('z')}},      // a half-width katakana, one byte
+        {"\x81", {}}}},
+      {"GB18030",
+       {{"\xA8\xA6", {textCharKey(130)}},           // é
+        {"\x81\x30\x87\x35", {textCharKey(128)}},   // Ç, four bytes with two digits
+        {"\x81\x30\x86\x35", {textCharKey(171)}}},  // ½
+       {{"a\xA8\xA6z", {charKey('a'), textCharKey(130), charKey('z')}},
+        {"a\xC8\xD5z", {charKey('a'), charKey('z')}},  // 日
+        {"\x81\x30\x87", {}}}},
+      {"BIG5",
+       {{"\xA2\x58", {textCharKey(248)}},   // °: 0xA2 and "X"
+        {"\xA1\xD3", {textCharKey(241)}}},  // ±
+       {{"a\xA2\x58z", {charKey('a'), textCharKey(248), charKey('z')}},
+        {"a\xA4\xE9z", {charKey('a'), charKey('z')}}}},  // 日
+      {"BIG5-HKSCS",
+       {{"\x88\x6D", {textCharKey(130)}}},  // é: 0x88 and "m"
+       {{"a\x88\x6Dz", {charKey('a'), textCharKey(130), charKey('z')}},
+        {"a\xA4\xE9z", {charKey('a'), charKey('z')}}}},
+  };
+  for (const SetCases& set : sets) {
+    SCOPED_TRACE(set.codeset);
+    const DecoderOptions options = DecoderOptions::typedIn(LocaleCharacters(set.codeset));
+    ASSERT_NE(options.multibyte, nullptr);
+    expectSequences(set.characters, options);
+    expectDecoded(set.others, options);
+  }
 }
 
 TEST(KeyDecoder, TerminalRepliesAreNotKeys) {

@@ -456,4 +456,65 @@ TEST_F(QuizOnTerminal, RedirectedOutputEchoesOnTheTerminal) {
   std::remove(launch.outputFile.c_str());
 }
 
+// --- Typing in the locale's character set ---------------------------------------
+
+// A reply typed in a locale's own set, and the bytes of the line that
+// standard output (a file) receives: each character that code page 437
+// holds as its code, one that the page lacks (日) as nothing, and no byte of
+// a character of more than one byte as a character of its own.
+struct TypedInLocale {
+  const char* name;
+  const char* locale;
+  bool generated;     // one of the locales the build generates
+  std::string typed;  // between "a" and "z"
+  std::string line;   // between "a" and "z"
+};
+
+void PrintTo(const TypedInLocale& c, std::ostream* out) {
+  *out << c.locale;
+}
+
+class TypingInLocale : public QuizOnTerminal,
+                       public ::testing::WithParamInterface<TypedInLocale> {};
+
+TEST_P(TypingInLocale, EachCharacterEntersItsCodePageCode) {
+  const TypedInLocale& c = GetParam();
+  const std::string locales = MVQ_TEST_LOCALES;
+  if (c.generated && locales.empty()) GTEST_SKIP() << "no locales generated (install locales)";
+  Launch launch;
+  launch.environment = {"TERM=xterm-256color", std::string("LANG=") + c.locale,
+                        "LOCPATH=" + locales, "PATH=/usr/bin:/bin"};
+  launch.outputFile = temporaryFile("");
+  startQuiz({.rows = 25, .columns = 80}, launch);
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().shape == underlineShape; }));
+  t().type("a" + c.typed + "z\r");
+  const std::string line = "? a" + c.line + "z\r\n";
+  EXPECT_TRUE(t().waitUntil([&] {
+    return fileText(launch.outputFile).find(line) != std::string::npos;
+  })) << ::testing::PrintToString(fileText(launch.outputFile));
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  expectModeGivenBack();
+  std::remove(launch.outputFile.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TypingInLocale,
+    ::testing::Values(
+        // é, 日
+        TypedInLocale{"Utf8", "C.UTF-8", false, "\xC3\xA9\xE6\x97\xA5", "\x82"},
+        TypedInLocale{"Ascii", "C", false, "\xE9", ""},
+        TypedInLocale{"Latin1", "de_DE.ISO-8859-1", false, "\xE9", "\x82"},
+        TypedInLocale{"Koi8r", "ru_RU.KOI8-R", false, "\x80", "\xC4"},  // ─
+        TypedInLocale{"EucJp", "ja_JP.EUC-JP", true, "\x8F\xAB\xB1\xC6\xFC", "\x82"},
+        // ± (0x81 "}"), 日; Shift-JIS has no é
+        TypedInLocale{"ShiftJis", "ja_JP.SJIS", true, "\x81\x7D\x93\xFA", "\xF1"},
+        // é, Ç (0x81 "0" 0x87 "5"), 日
+        TypedInLocale{"Gb18030", "zh_CN.GB18030", true, "\xA8\xA6\x81\x30\x87\x35\xC8\xD5",
+                      "\x82\x80"},
+        // ° (0xA2 "X"), 日; Big5 has no é, and the locale's name no set
+        TypedInLocale{"Big5", "zh_TW", true, "\xA2\x58\xA4\xE9", "\xF8"},
+        TypedInLocale{"Big5Hkscs", "zh_HK.BIG5-HKSCS", true, "\x88\x6D", "\x82"}),  // é
+    [](const ::testing::TestParamInfo<TypedInLocale>& param) { return param.param.name; });
+
 }  // namespace

@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <optional>
+#include <cerrno>
 
 namespace platform::posix {
-
-namespace {
 
 // One converter of the C library, closed with its owner.
 class Converter {
@@ -23,9 +21,18 @@ class Converter {
   // iconv_open fails with (iconv_t) -1.
   bool ok() const { return reinterpret_cast<std::intptr_t>(handle_) != -1; }
 
-  // `text` converted whole, with the bytes that end a stateful set's shift;
-  // none when the target lacks a character of it or `text` is not whole.
-  std::optional<std::string> convert(std::string_view text) {
+  // What `text` converted whole came to: the converted bytes, or why none.
+  enum class Outcome : std::uint8_t { whole, incomplete, invalid };
+  struct Converted {
+    Outcome outcome = Outcome::invalid;
+    std::string bytes;
+  };
+
+  // `text` converted from the start state, with the bytes that end a
+  // stateful set's shift: incomplete when `text` only begins a character,
+  // invalid when the source set has no such bytes or the target lacks a
+  // character of it.
+  Converted convert(std::string_view text) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);
     std::string in(text);
     char out[32];
@@ -33,19 +40,21 @@ class Converter {
     std::size_t inLeft = in.size();
     char* outPtr = out;
     std::size_t outLeft = sizeof out;
-    if (iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0) {
-      return std::nullopt;
+    if (iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return {errno == EINVAL ? Outcome::incomplete : Outcome::invalid, {}};
     }
-    if (iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-      return std::nullopt;
+    if (inLeft != 0 ||
+        iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return {};
     }
-    return std::string(out, sizeof out - outLeft);
+    return {Outcome::whole, std::string(out, sizeof out - outLeft)};
   }
 
  private:
   iconv_t handle_;
 };
+
+namespace {
 
 // The bytes of a glyph are sent as they are, so a glyph holding a control
 // byte (a stateful set's shift, say) would reach the terminal as a control
@@ -80,7 +89,8 @@ bool isUtf8Codeset(std::string_view codeset) {
 // In UTF-8 every glyph is shown as itself and typed bytes above 127 are
 // parts of characters, which the key decoder takes whole. In any other set
 // each glyph is converted from its UTF-8 text, and each upper byte to the
-// character it stands for alone.
+// character it stands for alone; a set in which some byte alone only begins
+// a character keeps its conversion, which reads typed characters whole.
 LocaleCharacters::LocaleCharacters(std::string_view codeset) : utf8_(isUtf8Codeset(codeset)) {
   codes_.fill(-1);
   if (utf8_) {
@@ -93,30 +103,69 @@ LocaleCharacters::LocaleCharacters(std::string_view codeset) : utf8_(isUtf8Codes
   }
   const std::string name(codeset);
   Converter toLocale(name.c_str(), "UTF-8");
-  Converter fromLocale("UTF-32LE", name.c_str());
   for (int code = 0; code < 256; ++code) {
     std::string& glyph = glyphs_[static_cast<std::size_t>(code)];
     if (code >= 32 && code < 127) {
       glyph = std::string(1, static_cast<char>(code));
       continue;
     }
-    std::optional<std::string> converted;
+    Converter::Converted converted;
     if (toLocale.ok()) converted = toLocale.convert(cp437Glyph(static_cast<std::uint8_t>(code)));
-    if (converted && printable(*converted)) {
-      glyph = *converted;
+    if (converted.outcome == Converter::Outcome::whole && printable(converted.bytes)) {
+      glyph = converted.bytes;
     } else {
       glyph = code == 0 || code == 255 ? " " : "?";
     }
   }
   glyphs_[0] = " ";
-  if (!fromLocale.ok()) return;
+  auto typed = std::make_shared<const MultibyteSet>(codeset);
+  if (!typed->ok()) return;
+  bool multibyte = false;
   for (int byte = 128; byte < 256; ++byte) {
     const char alone = static_cast<char>(byte);
-    std::optional<std::string> converted = fromLocale.convert({&alone, 1});
-    if (!converted || converted->size() != 4) continue;
-    const int code = cp437FromUnicode(fromUtf32(*converted));
-    if (code >= 0) codes_[static_cast<std::size_t>(byte - 128)] = static_cast<std::int16_t>(code);
+    const MultibyteSet::Character c = typed->front({&alone, 1});
+    if (!c.complete) multibyte = true;
+    codes_[static_cast<std::size_t>(byte - 128)] = static_cast<std::int16_t>(c.code);
   }
+  if (multibyte) multibyte_ = std::move(typed);
+}
+
+namespace {
+
+// Longer than any character of a set the C library knows (GB18030 and
+// EUC-TW have four bytes).
+constexpr std::size_t longestCharacter = 8;
+
+}  // namespace
+
+MultibyteSet::MultibyteSet(std::string_view codeset)
+    : converter_(std::make_unique<Converter>("UTF-32LE", std::string(codeset).c_str())) {}
+
+MultibyteSet::~MultibyteSet() = default;
+
+bool MultibyteSet::ok() const {
+  return converter_->ok();
+}
+
+// The front is read one byte longer at a time, each time from the start
+// state, until the bytes are a character or cannot begin one: the bytes of a
+// character that is not yet whole are kept by the caller, which reads them
+// again with the next ones.
+MultibyteSet::Character MultibyteSet::front(std::string_view bytes) const {
+  for (std::size_t length = 1; length <= bytes.size(); ++length) {
+    const Converter::Converted converted = converter_->convert(bytes.substr(0, length));
+    switch (converted.outcome) {
+      case Converter::Outcome::whole: {
+        const bool one = converted.bytes.size() == 4;
+        return {true, length, one ? cp437FromUnicode(fromUtf32(converted.bytes)) : -1};
+      }
+      case Converter::Outcome::invalid: return {true, std::max<std::size_t>(length - 1, 1), -1};
+      case Converter::Outcome::incomplete:
+        if (length == longestCharacter) return {true, length, -1};
+        break;
+    }
+  }
+  return {};
 }
 
 }  // namespace platform::posix

@@ -239,7 +239,7 @@ bool isPrivateMarker(std::uint8_t b) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(DecoderOptions options) : options_(options) {}
+KeyDecoder::KeyDecoder(DecoderOptions options) : options_(std::move(options)) {}
 
 // A byte arrives: it either finishes what is held, begins something new, or
 // makes a sequence longer. Whatever is decided becomes keys at once; only a
@@ -320,7 +320,11 @@ void KeyDecoder::decideHeld(bool final) {
 KeyDecoder::Scan KeyDecoder::scan(std::size_t start, bool final) {
   const auto b = static_cast<std::uint8_t>(held_[start]);
   if (b == esc) return scanEscape(start, final);
-  if (b >= 0x80) return options_.utf8 ? scanUtf8(start, final) : Scan{true, 1, upperByteKey(b)};
+  if (b >= 0x80) {
+    if (options_.utf8) return scanUtf8(start, final);
+    if (options_.multibyte) return scanMultibyte(start, final);
+    return {true, 1, upperByteKey(b)};
+  }
   // With modifyOtherKeys on, xterm sends Ctrl+Backspace as a lone 8 and
   // Ctrl+H as a sequence; where Backspace sends 8 it stays Backspace.
   if (b == control::backspace && modifyOtherKeys_ && options_.erase == 127) {
@@ -413,6 +417,25 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
   const int code = cp437FromUnicode(c);
   if (code < 0) return {true, length, std::nullopt};
   return {true, length, textCharKey(static_cast<std::uint8_t>(code))};
+}
+
+// One character of a set of more than one byte a character, begun by a
+// byte 128 to 255: held until the set's conversion says it is whole, then a
+// key marked as text with its code page 437 code, or nothing when the page
+// lacks it. None of its bytes enters on its own, though the later ones may
+// be ASCII letters and digits (Shift-JIS's ± is 0x81 '}', GB18030's Ç
+// 0x81 '0' 0x87 '5'). Bytes that cannot be a character give nothing, up to
+// the first that cannot continue them, which is decoded afresh; a character
+// cut short by the delay gives nothing.
+KeyDecoder::Scan KeyDecoder::scanMultibyte(std::size_t start, bool final) const {
+  const MultibyteSet::Character c =
+      options_.multibyte->front(std::string_view(held_).substr(start));
+  if (!c.complete) {
+    if (!final) return {};
+    return {true, held_.size() - start, std::nullopt};
+  }
+  if (c.code < 0) return {true, c.length, std::nullopt};
+  return {true, c.length, textCharKey(static_cast<std::uint8_t>(c.code))};
 }
 
 // A device control string (ESC P at `start`) up to its string terminator

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/cp437.h"
 
 namespace platform::posix {
 
@@ -26,6 +28,17 @@ struct DecoderOptions {
   // Outside UTF-8: the code page 437 code that each byte 128 to 255 stands for
   // (LocaleCharacters::upperHalf), -1 for none. None by default, as in ASCII.
   std::array<std::int16_t, 128> upperHalf = noUpperHalf();
+  // A set whose characters may take more than one byte (EUC-JP, Shift-JIS,
+  // GB18030, Big5): its conversion reads a character begun by a byte 128 to
+  // 255 whole, in place of `upperHalf`. Null in the other sets.
+  std::shared_ptr<const MultibyteSet> multibyte = nullptr;
+
+  // The decoding of what is typed in the locale's set `characters`.
+  static DecoderOptions typedIn(const LocaleCharacters& characters) {
+    return {.utf8 = characters.utf8(),
+            .upperHalf = characters.upperHalf(),
+            .multibyte = characters.multibyte()};
+  }
 
   static constexpr std::array<std::int16_t, 128> noUpperHalf() {
     std::array<std::int16_t, 128> none{};
@@ -76,6 +89,7 @@ class KeyDecoder {
   Scan scan(std::size_t start, bool final);
   Scan scanEscape(std::size_t start, bool final);
   Scan scanUtf8(std::size_t start, bool final) const;
+  Scan scanMultibyte(std::size_t start, bool final) const;
   Scan scanControlSequence(std::size_t start);
   Scan scanSs3(std::size_t start) const;
   Scan scanStatusString(std::size_t start);

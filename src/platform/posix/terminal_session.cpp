@@ -24,9 +24,7 @@ std::string cursorPositionText(CellPlace place) {
 
 DecoderOptions decodingFor(const std::optional<termios>& found,
                            const LocaleCharacters& characters) {
-  DecoderOptions decoding;
-  decoding.utf8 = characters.utf8();
-  decoding.upperHalf = characters.upperHalf();
+  DecoderOptions decoding = DecoderOptions::typedIn(characters);
   if (found) decoding.erase = found->c_cc[VERASE];
   return decoding;
 }
