@@ -5,65 +5,43 @@
 namespace platform::posix {
 
 PainterRoundTrip::PainterRoundTrip(DisplaySize model, TerminalSize terminal, bool utf8)
-    : memory_(model),
+    : display_(model, false),
       painter_(model, terminal,
                PainterOptions{LocaleCharacters(utf8 ? "UTF-8" : "ANSI_X3.4-1968"),
                               CursorStyle::decscusr}),
       picture_(terminal.rows, terminal.columns),
       utf8_(utf8) {}
 
-void PainterRoundTrip::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
-  memory_.put(at, character, attribute);
-  painter_.touched(at, 1);
-}
-
-void PainterRoundTrip::putRun(CellPlace at, std::span<const std::uint8_t> characters,
-                              std::uint8_t attribute) {
-  memory_.putRun(at, characters, attribute);
-  painter_.touched(at, static_cast<int>(characters.size()));
-}
-
-void PainterRoundTrip::scrollUp(int top, int bottom, std::uint8_t fill) {
-  memory_.scrollUp(top, bottom, fill);
-  painter_.scrolled(top, bottom);
-}
-
-void PainterRoundTrip::blankRows(int top, int bottom, std::uint8_t attribute) {
-  memory_.blankRows(top, bottom, attribute);
-  painter_.touchedRows(top, bottom);
-}
-
 void PainterRoundTrip::teletype(std::uint8_t character) {
-  const CellPlace at = memory_.cursor;
-  const TextMemory::TeletypeStep step = memory_.teletype(character);
-  painter_.teletyped(at, step);
-  if (step.bell) ++bellsRung_;
+  display_.teletype(character);
+  if (character == 7) ++bellsRung_;
 }
 
 void PainterRoundTrip::bell() {
-  painter_.bell();
+  display_.bell();
   ++bellsRung_;
 }
 
 void PainterRoundTrip::resize(TerminalSize terminal) {
   picture_.resize(terminal.rows, terminal.columns);
-  painter_.forget(terminal);
+  painter_.forget(terminal, display_.changes());
 }
 
 std::string PainterRoundTrip::update() {
-  wish_.place = memory_.cursor;
-  lastBytes_ = painter_.update(memory_, wish_).bytes;
+  const TextMemory& memory = display_.memory();
+  const CursorWish wish{memory.cursor, display_.cursorVisible(), display_.cursorShape()};
+  lastBytes_ = painter_.update(memory, display_.changes(), wish).bytes;
   const int bellsBefore = picture_.bells();
   picture_.feed(lastBytes_);
   // A terminal with fewer rows than the text memory shows a stretch of its
   // rows that holds the cursor's row.
   const int top = painter_.firstRowShown();
-  const int shownRows = std::min(memory_.size().height, picture_.rows());
-  if (memory_.cursor.row < top || memory_.cursor.row > top + shownRows - 1) {
-    return "the cursor's row " + std::to_string(memory_.cursor.row) + " is not among rows " +
+  const int shownRows = std::min(memory.size().height, picture_.rows());
+  if (memory.cursor.row < top || memory.cursor.row > top + shownRows - 1) {
+    return "the cursor's row " + std::to_string(memory.cursor.row) + " is not among rows " +
            std::to_string(top) + " to " + std::to_string(top + shownRows - 1) + " shown";
   }
-  std::string difference = firstDifference(memory_, picture_, utf8_, top);
+  std::string difference = firstDifference(memory, picture_, utf8_, top);
   if (!difference.empty()) return difference;
   if (picture_.bells() - bellsBefore != bellsRung_) {
     return std::to_string(bellsRung_) + " bells rung, " +
@@ -71,23 +49,23 @@ std::string PainterRoundTrip::update() {
   }
   bellsRung_ = 0;
   const ShownCursor shown = picture_.cursor();
-  if (shown.visible != wish_.visible) {
-    return wish_.visible ? "the cursor is hidden" : "the cursor shows";
+  if (shown.visible != wish.visible) {
+    return wish.visible ? "the cursor is hidden" : "the cursor shows";
   }
-  if (!wish_.visible) return {};
+  if (!wish.visible) return {};
   // The cursor stands where the text memory's cursor is, within the part of
   // the display that the terminal has.
-  const DisplaySize size = memory_.size();
+  const DisplaySize size = memory.size();
   const CellPlace wanted{
-      std::clamp(memory_.cursor.row - top + 1, 1,
+      std::clamp(memory.cursor.row - top + 1, 1,
                  std::max(std::min(size.height, picture_.rows()), 1)),
-      std::clamp(memory_.cursor.column, 1, std::max(std::min(size.width, picture_.columns()), 1))};
+      std::clamp(memory.cursor.column, 1, std::max(std::min(size.width, picture_.columns()), 1))};
   if (shown.place != wanted) {
     return "the cursor shows at " + std::to_string(shown.place.row) + "," +
            std::to_string(shown.place.column) + ", not at " + std::to_string(wanted.row) + "," +
            std::to_string(wanted.column);
   }
-  if (shown.shape != wish_.shape) return "the cursor has the other shape";
+  if (shown.shape != wish.shape) return "the cursor has the other shape";
   return {};
 }
 
@@ -201,7 +179,7 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
         const std::uint8_t attribute = attributeFrom(in);
         note("put " + placeText(at) + " code " + std::to_string(character) + " attribute " +
              std::to_string(attribute));
-        trip.putCell(at, character, attribute);
+        trip.display().putCell(at, character, attribute);
         break;
       }
       case 2:
@@ -216,7 +194,7 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
           codes += " " + std::to_string(character);
         }
         note("run " + placeText(at) + " attribute " + std::to_string(attribute) + " codes" + codes);
-        trip.putRun(at, characters, attribute);
+        trip.display().putRun(at, characters, attribute);
         break;
       }
       case 4: {
@@ -226,7 +204,7 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
         const std::uint8_t fill = attributeFrom(in);
         note("scroll " + std::to_string(top) + "-" + std::to_string(bottom) + " fill " +
              std::to_string(fill));
-        trip.scrollUp(top, bottom, fill);
+        trip.display().scrollUp(top, bottom, fill);
         break;
       }
       case 5: {
@@ -236,7 +214,7 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
         const std::uint8_t attribute = attributeFrom(in);
         note("blank " + std::to_string(top) + "-" + std::to_string(bottom) + " attribute " +
              std::to_string(attribute));
-        trip.blankRows(top, bottom, attribute);
+        trip.display().blankRows(top, bottom, attribute);
         break;
       }
       case 6:
@@ -254,16 +232,16 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
       case 8: {
         const CellPlace at{in.within(1, model.height), in.within(1, model.width)};
         note("cursor " + placeText(at));
-        trip.placeCursor(at);
+        trip.display().placeCursor(at);
         break;
       }
       case 9: {
         const std::uint8_t choice = in.take() % 3;
         note(choice == 0 ? "hide cursor" : choice == 1 ? "underline cursor" : "block cursor");
         if (choice == 0) {
-          trip.hideCursor();
+          trip.display().hideCursor();
         } else {
-          trip.showCursor(choice == 1 ? CursorShape::underline : CursorShape::block);
+          trip.display().showCursor(choice == 1 ? CursorShape::underline : CursorShape::block);
         }
         break;
       }

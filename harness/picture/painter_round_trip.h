@@ -1,5 +1,5 @@
-// The painter's round trip: changes of the text memory, with the notes that
-// the platform makes of them, then the painter's update fed to a terminal
+// The painter's round trip: the display's operations, which note their
+// changes as on every platform side, then the painter's update fed to a terminal
 // emulator, whose picture must then equal the text memory: every cell, the
 // cursor's place, shape and visibility, and the bells. Shared by the seeded
 // test and the fuzz target, which both describe the operations as bytes.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/terminal_picture.h"
+#include "platform/display.h"
 #include "platform/posix/painter.h"
 #include "platform/text_memory.h"
 
@@ -20,18 +21,12 @@ class PainterRoundTrip {
  public:
   PainterRoundTrip(DisplaySize model, TerminalSize terminal, bool utf8);
 
-  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute);
-  void putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute);
-  void scrollUp(int top, int bottom, std::uint8_t fill);
-  void blankRows(int top, int bottom, std::uint8_t attribute);
-  void teletype(std::uint8_t character);
-  void placeCursor(CellPlace at) { memory_.cursor = at; }
-  void showCursor(CursorShape shape) {
-    wish_.visible = true;
-    wish_.shape = shape;
-  }
-  void hideCursor() { wish_.visible = false; }
+  // The display that the operations change. The bells, from the bell and
+  // from the teletype's code 7, go through here too, so that they are
+  // counted apart from the display's own note of them.
+  Display& display() { return display_; }
   void bell();
+  void teletype(std::uint8_t character);
   // The terminal's window changed its size: the emulator takes the new size
   // at once, and the painter hears of it as the platform does.
   void resize(TerminalSize terminal);
@@ -40,16 +35,15 @@ class PainterRoundTrip {
   // the text memory and the cursor hold, or empty when it agrees.
   std::string update();
 
-  const TextMemory& memory() const { return memory_; }
+  const TextMemory& memory() const { return display_.memory(); }
   const TerminalPicture& picture() const { return picture_; }
   const std::string& lastBytes() const { return lastBytes_; }
 
  private:
-  TextMemory memory_;
+  Display display_;
   Painter painter_;
   TerminalPicture picture_;
   bool utf8_;
-  CursorWish wish_;
   int bellsRung_ = 0;
   std::string lastBytes_;
 };

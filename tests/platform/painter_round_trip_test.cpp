@@ -37,10 +37,10 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 TEST(PainterRoundTrip, ScrollDrawnInsteadAndThenAScrollTheTerminalDoes) {
   PainterRoundTrip trip({80, 25}, {80, 22}, true);
   for (int row = 1; row <= 25; ++row)
-    trip.putRun({row, 1}, bytesOf("row " + std::to_string(row)), 7);
+    trip.display().putRun({row, 1}, bytesOf("row " + std::to_string(row)), 7);
   ASSERT_EQ(trip.update(), "");
-  trip.scrollUp(18, 25, 7);
-  trip.scrollUp(9, 22, 7);
+  trip.display().scrollUp(18, 25, 7);
+  trip.display().scrollUp(9, 22, 7);
   EXPECT_EQ(trip.update(), "");
   EXPECT_EQ(trip.picture().row(17), "row 19");
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "picture/terminal_picture.h"
-#include "platform/text_memory.h"
+#include "platform/display.h"
 
 namespace platform::posix {
 namespace {
@@ -33,43 +33,35 @@ CursorWish blockAt(CellPlace place) {
   return {place, true, CursorShape::block};
 }
 
-// A text memory, its painter and the terminal that shows the painter's
-// bytes; the text memory is changed through the same notes the platform
-// makes.
+// A display, its painter and the terminal that shows the painter's bytes;
+// the display notes its changes as on every platform side.
 class PainterTest : public ::testing::Test {
  protected:
   explicit PainterTest(DisplaySize model = {80, 25}, TerminalSize terminal = {80, 25},
                        PainterOptions options = {})
-      : memory_(model),
+      : display_(model, false),
         painter_(model, terminal, options),
         picture_(terminal.rows, terminal.columns),
         utf8_(options.characters.utf8()) {}
 
   void put(CellPlace at, std::string_view text, std::uint8_t attribute = 7) {
-    memory_.putRun(at, bytesOf(text), attribute);
-    painter_.touched(at, static_cast<int>(text.size()));
+    display_.putRun(at, bytesOf(text), attribute);
   }
-  void blank(int top, int bottom) {
-    memory_.blankRows(top, bottom, 7);
-    painter_.touchedRows(top, bottom);
-  }
-  void scroll(int top, int bottom) {
-    memory_.scrollUp(top, bottom, 7);
-    painter_.scrolled(top, bottom);
-  }
+  void blank(int top, int bottom) { display_.blankRows(top, bottom, 7); }
+  void scroll(int top, int bottom) { display_.scrollUp(top, bottom, 7); }
   // The update, shown on the terminal; its bytes.
   std::string update(CursorWish cursor = hidden) {
-    last_ = painter_.update(memory_, cursor);
+    last_ = painter_.update(display_.memory(), display_.changes(), cursor);
     picture_.feed(last_.bytes);
     return last_.bytes;
   }
   // The quiz's start: the whole screen cleared and drawn.
   void clearedScreen() {
-    blank(1, memory_.size().height);
+    blank(1, display_.size().height);
     update();
   }
   // Every cell that the terminal has shows the text memory.
-  std::string difference() const { return firstDifference(memory_, picture_, utf8_); }
+  std::string difference() const { return firstDifference(display_.memory(), picture_, utf8_); }
   void expectCursor(const CursorWish& wish) const {
     const ShownCursor shown = picture_.cursor();
     EXPECT_EQ(shown.visible, wish.visible);
@@ -78,7 +70,7 @@ class PainterTest : public ::testing::Test {
     EXPECT_EQ(shown.shape, wish.shape);
   }
 
-  TextMemory memory_;
+  Display display_;
   Painter painter_;
   TerminalPicture picture_;
   bool utf8_;
@@ -173,10 +165,11 @@ TEST_F(PainterTest, EchoOfAKeyIsTheCharacterAlone) {
 // The terminal emulator does not know the Linux console's own cursor
 // sequences, so here the bytes are the picture.
 TEST(LinuxConsole, CursorShapesAreItsOwnSoftwareCursor) {
-  TextMemory memory({80, 25});
+  Display display({80, 25}, false);
   Painter painter({80, 25}, {80, 25}, PainterOptions{.cursorStyle = CursorStyle::linuxConsole});
-  EXPECT_EQ(painter.update(memory, underlineAt({1, 1})).bytes, "\x1b[H\x1b[?2c\x1b[?25h");
-  EXPECT_EQ(painter.update(memory, blockAt({1, 1})).bytes, "\x1b[?4c");
+  EXPECT_EQ(painter.update(display.memory(), display.changes(), underlineAt({1, 1})).bytes,
+            "\x1b[H\x1b[?2c\x1b[?25h");
+  EXPECT_EQ(painter.update(display.memory(), display.changes(), blockAt({1, 1})).bytes, "\x1b[?4c");
 }
 
 // The point of the byte bounds is the economy of a blank tail.
@@ -341,7 +334,7 @@ TEST_F(PainterTest, ResizeForgetsThePictureAndDrawsTheWholeModel) {
   // cells the painter never wrote.
   picture_.resize(30, 100);
   picture_.scribble("\x1b[H" + std::string(3000, '#'));
-  painter_.forget({100, 30});
+  painter_.forget({100, 30}, display_.changes());
   update(underlineAt({6, 6}));
   EXPECT_EQ(difference(), "");
   // The terminal's cells beyond the display are blank too.
@@ -373,8 +366,8 @@ TEST_F(PainterTest, CursorIsHiddenDuringLargeUpdatesThatJump) {
 }
 
 TEST_F(PainterTest, BellIsOneBelPerCall) {
-  painter_.bell();
-  painter_.bell();
+  display_.bell();
+  display_.bell();
   update();
   EXPECT_EQ(picture_.bells(), 2);
 }
@@ -421,15 +414,13 @@ class Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 TEST_P(Glyphs, CodePage437InUtf8AndStandInsOtherwise) {
   const GlyphCase& g = GetParam();
   for (bool utf8 : {true, false}) {
-    TextMemory memory({80, 25});
+    Display display({80, 25}, false);
     Painter painter({80, 25}, {80, 25}, PainterOptions{charactersFor(utf8)});
     TerminalPicture picture(25, 80);
-    memory.put({1, 1}, 'x', 7);
-    painter.touched({1, 1}, 1);
-    picture.feed(painter.update(memory, {}).bytes);
-    memory.put({1, 1}, g.code, 7);
-    painter.touched({1, 1}, 1);
-    picture.feed(painter.update(memory, {}).bytes);
+    display.putCell({1, 1}, 'x', 7);
+    picture.feed(painter.update(display.memory(), display.changes(), {}).bytes);
+    display.putCell({1, 1}, g.code, 7);
+    picture.feed(painter.update(display.memory(), display.changes(), {}).bytes);
     EXPECT_EQ(picture.cell({1, 1}).glyph, utf8 ? g.utf8 : g.ascii)
         << "code " << int(g.code) << (utf8 ? " in UTF-8" : " in ASCII");
   }

@@ -61,10 +61,6 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
       terminal_(terminal),
       options_(std::move(options)),
       shadow_(static_cast<std::size_t>(model.width * model.height)),
-      damaged_(shadow_.size(), false),
-      rowDamaged_(static_cast<std::size_t>(model.height) + 1, 0),
-      spanFirst_(static_cast<std::size_t>(model.height) + 1, model.width + 1),
-      spanLast_(static_cast<std::size_t>(model.height) + 1, 0),
       rowBlank_(static_cast<std::size_t>(model.height) + 1, -1),
       change_(static_cast<std::size_t>(model.width) + 2, false),
       // The terminal is taken to have the whole screen as its scroll region,
@@ -79,65 +75,12 @@ int Painter::visibleColumns() const {
   return std::min(model_.width, terminal_.columns);
 }
 
-void Painter::touched(CellPlace at, int count) {
-  if (at.row < 1 || at.row > model_.height) return;
-  const int first = std::max(at.column, 1);
-  const int last = std::min(at.column + count - 1, model_.width);
-  if (first > last) return;
-  for (int column = first; column <= last; ++column) damaged_[index({at.row, column})] = true;
-  const auto row = static_cast<std::size_t>(at.row);
-  rowDamaged_[row] = 1;
-  spanFirst_[row] = std::min(spanFirst_[row], first);
-  spanLast_[row] = std::max(spanLast_[row], last);
-  anyDamage_ = true;
-}
-
-void Painter::touchedRows(int top, int bottom) {
-  for (int row = std::max(top, 1); row <= std::min(bottom, model_.height); ++row) {
-    touched({row, 1}, model_.width);
-  }
-}
-
-// The damage moves with the cells, so that a cell written before the scroll
-// is still drawn in its new row; the freed bottom row is damaged as a whole.
-// Scrolls of the same rows in a row are sent as one scroll of several lines.
-void Painter::scrolled(int top, int bottom) {
-  top = std::max(top, 1);
-  bottom = std::min(bottom, model_.height);
-  if (top > bottom) return;
-  for (int row = top; row < bottom; ++row) {
-    for (int column = 1; column <= model_.width; ++column) {
-      damaged_[index({row, column})] = damaged_[index({row + 1, column})];
-    }
-    const auto at = static_cast<std::size_t>(row);
-    rowDamaged_[at] = rowDamaged_[at + 1];
-    spanFirst_[at] = spanFirst_[at + 1];
-    spanLast_[at] = spanLast_[at + 1];
-  }
-  const auto last = static_cast<std::size_t>(bottom);
-  rowDamaged_[last] = 0;
-  spanFirst_[last] = model_.width + 1;
-  spanLast_[last] = 0;
-  touched({bottom, 1}, model_.width);
-  if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {
-    ++scrolls_.back().count;
-  } else {
-    scrolls_.push_back({top, bottom, 1});
-  }
-}
-
-void Painter::teletyped(CellPlace at, const TextMemory::TeletypeStep& step) {
-  if (step.bell) bell();
-  if (step.wroteCell) touched(at, 1);
-  if (step.scrolledAll) scrolled(1, model_.height);
-}
-
 // After a resize nothing of the terminal's picture is known; the rows shown
 // are framed afresh around the cursor.
-void Painter::forget(TerminalSize terminal) {
+void Painter::forget(TerminalSize terminal, DisplayChanges& changes) {
   terminal_ = terminal;
   top_ = 0;
-  losePicture();
+  losePicture(changes);
   // A terminal may or may not reset its scroll region when resized.
   regionTop_ = 0;
   regionBottom_ = 0;
@@ -149,16 +92,12 @@ void Painter::forgetCursor() {
 }
 
 // The next update erases the whole terminal and draws all it shows again.
-void Painter::losePicture() {
+void Painter::losePicture(DisplayChanges& changes) {
   eraseAll_ = true;
   std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
-  std::fill(damaged_.begin(), damaged_.end(), true);
-  std::fill(rowDamaged_.begin(), rowDamaged_.end(), 1);
-  std::fill(spanFirst_.begin(), spanFirst_.end(), 1);
-  std::fill(spanLast_.begin(), spanLast_.end(), model_.width);
+  changes.touchAll();
   std::fill(rowBlank_.begin(), rowBlank_.end(), 0);
-  anyDamage_ = true;
-  scrolls_.clear();
+  changes.clearScrolls();
   rowKnown_ = false;
   columnKnown_ = false;
   attribute_ = -1;
@@ -176,7 +115,7 @@ void Painter::frameRows(int cursorRow) {
     top = top_ == 0 ? row - rows + 1 : std::clamp(top_, row - rows + 1, row);
     top = std::clamp(top, 1, model_.height - rows + 1);
   }
-  if (top_ != 0 && top != top_) losePicture();
+  if (top_ != 0 && top != top_) losePicture(*changes_);
   top_ = top;
 }
 
@@ -187,7 +126,7 @@ CellPlace Painter::shownAt(CellPlace place) const {
 }
 
 bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) const {
-  if (!damaged_[index(place)]) return false;
+  if (!changes_->cellChanged(place)) return false;
   const ShadowCell& shown = shadow_[index({shownRow, place.column})];
   const Cell& wanted = model.at(place);
   return !shown.known || shown.character != wanted.character || shown.attribute != wanted.attribute;
@@ -199,7 +138,7 @@ bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) co
 // is unknown keeps what the terminal shows.
 bool Painter::erasable(const TextMemory& model, CellPlace place, int shownRow) const {
   if (!blankSeven(model.at(place))) return false;
-  return damaged_[index(place)] || shadowBlankSeven(shadow_[index({shownRow, place.column})]);
+  return changes_->cellChanged(place) || shadowBlankSeven(shadow_[index({shownRow, place.column})]);
 }
 
 // Every change of the shadow goes through here, so that the row's blank
@@ -340,7 +279,7 @@ void Painter::setScrollRegion(int top, int bottom) {
 // that the rows outside never move. The terminal fills the freed row with
 // blanks of its default colours, which is attribute 7. Rows the terminal
 // does not have, or a scroll past the whole region, are drawn instead: the
-// rows it moved are damaged where the scrolls after it (`later`) carry them.
+// rows it moved are marked changed where the scrolls after it (`later`) carry them.
 //
 // For the last scroll of an update, each row that comes in at the bottom is
 // drawn there as soon as it has come in, as a teletype writes its lines: the
@@ -361,7 +300,7 @@ void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll,
           break;
         }
       }
-      if (now >= 1) touched({now, 1}, model_.width);
+      if (now >= 1) changes_->touch({now, 1}, model_.width);
     }
     return;
   }
@@ -384,16 +323,16 @@ void Painter::applyScroll(const TextMemory& model, const PendingScroll& scroll,
 // terminal's cells below and right of the model with them; what is to show
 // there is then written on the blanks. A cell already showing what it is to
 // show, other than a blank, keeps a row out of the erase, since it would be
-// written again for nothing. Below the last damaged row only whether the
+// written again for nothing. Below the last changed row only whether the
 // terminal shows the rows blank matters.
 void Painter::eraseBelow(const TextMemory& model) {
-  if (!anyDamage_ || top_ != 1) return;
+  if (!changes_->anyCell() || top_ != 1) return;
   const int rows = visibleRows();
   const int columns = visibleColumns();
   int first = rows + 1;
   for (int row = rows; row >= 1; --row) {
     bool whole;
-    if (rowDamaged_[static_cast<std::size_t>(row)] == 0) {
+    if (!changes_->rowChanged(row)) {
       whole = rowShownBlank(row);
     } else {
       whole = true;
@@ -409,7 +348,7 @@ void Painter::eraseBelow(const TextMemory& model) {
   int cells = 0;
   int rowsToBlank = 0;
   for (int row = first; row <= rows; ++row) {
-    if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
+    if (!changes_->rowChanged(row)) continue;
     int inRow = 0;
     for (int column = 1; column <= columns; ++column) {
       inRow += differs(model, {row, column}, row) && blankSeven(model.at({row, column}));
@@ -436,11 +375,11 @@ void Painter::eraseBelow(const TextMemory& model) {
 // (EL) when that is shorter than writing its blanks. The text memory's row
 // `row` is drawn on the terminal's row `shown`.
 void Painter::drawRow(const TextMemory& model, int row, int shown) {
-  if (rowDamaged_[static_cast<std::size_t>(row)] == 0) return;
+  if (!changes_->rowChanged(row)) return;
   const int columns = visibleColumns();
-  // Only the damaged columns can differ.
-  const int spanFirst = spanFirst_[static_cast<std::size_t>(row)];
-  const int spanLast = std::min(spanLast_[static_cast<std::size_t>(row)], columns);
+  // Only the changed columns can differ.
+  const int spanFirst = changes_->spanFirst(row);
+  const int spanLast = std::min(changes_->spanLast(row), columns);
   std::vector<bool>& change = change_;
   int firstChange = 0;
   int lastChange = 0;
@@ -565,12 +504,14 @@ void Painter::takeOver(bool TakenSettings::*setting) {
   newlyTaken_.*setting = true;
 }
 
-PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor) {
+PainterUpdate Painter::update(const TextMemory& model, DisplayChanges& changes,
+                              const CursorWish& cursor) {
+  changes_ = &changes;
   frameRows(cursor.place.row);
   out_.clear();
   newlyTaken_ = {};
-  out_.append(static_cast<std::size_t>(bells_), '\a');
-  bells_ = 0;
+  out_.append(static_cast<std::size_t>(changes.bells()), '\a');
+  changes.clearBells();
   const std::size_t bodyStart = out_.size();
   drawing_ = false;
   jumps_ = false;
@@ -586,23 +527,16 @@ PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor)
     std::fill(rowBlank_.begin(), rowBlank_.end(), 1);
     eraseAll_ = false;
   }
-  for (std::size_t i = 0; i < scrolls_.size(); ++i) {
-    applyScroll(model, scrolls_[i], std::span(scrolls_).subspan(i + 1));
+  const std::vector<PendingScroll>& scrolls = changes.scrolls();
+  for (std::size_t i = 0; i < scrolls.size(); ++i) {
+    applyScroll(model, scrolls[i], std::span(scrolls).subspan(i + 1));
   }
-  scrolls_.clear();
+  changes.clearScrolls();
   eraseBelow(model);
-  if (anyDamage_) {
+  if (changes.anyCell()) {
     for (int row = 1; row <= visibleRows(); ++row) drawRow(model, top_ + row - 1, row);
-    for (int row = 1; row <= model_.height; ++row) {
-      if (rowDamaged_[static_cast<std::size_t>(row)] == 0) continue;
-      rowDamaged_[static_cast<std::size_t>(row)] = 0;
-      spanFirst_[static_cast<std::size_t>(row)] = model_.width + 1;
-      spanLast_[static_cast<std::size_t>(row)] = 0;
-      const auto start = damaged_.begin() + static_cast<std::ptrdiff_t>(index({row, 1}));
-      std::fill(start, start + model_.width, false);
-    }
-    anyDamage_ = false;
   }
+  changes.clear();
   // An update that jumps about is sent with the cursor hidden when it may be
   // shown in parts; a small one reaches the terminal in one piece and is
   // shown at once, so the cursor never stands visibly where it passes.
@@ -613,6 +547,7 @@ PainterUpdate Painter::update(const TextMemory& model, const CursorWish& cursor)
     takeOver(&TakenSettings::cursorVisibility);
   }
   placeCursor(cursor);
+  changes_ = nullptr;
   return {std::move(out_), newlyTaken_};
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/posix/cp437.h"
 #include "platform/text_memory.h"
@@ -62,26 +63,17 @@ class Painter {
  public:
   Painter(DisplaySize model, TerminalSize terminal, PainterOptions options = {});
 
-  // Notes of how the text memory changed since the last update; the platform
-  // makes them as it changes the text memory.
-  void touched(CellPlace at, int count);
-  void touchedRows(int top, int bottom);
-  // Rows top+1..bottom of the text memory moved up one row.
-  void scrolled(int top, int bottom);
-  void bell() { ++bells_; }
-  // The teletype took a character at `at`, with `step` as its effect.
-  void teletyped(CellPlace at, const TextMemory::TeletypeStep& step);
-
   // The terminal's picture is lost (it was resized, or given back during a
   // stop): the next update erases the whole terminal and draws the whole
-  // text memory again.
-  void forget(TerminalSize terminal);
+  // text memory again: every cell counts as changed.
+  void forget(TerminalSize terminal, DisplayChanges& changes);
   // The cursor's shape and visibility are not known either (the terminal was
   // given back): the next update sets them again.
   void forgetCursor();
 
-  // The bytes that make the terminal show `model` and `cursor`.
-  PainterUpdate update(const TextMemory& model, const CursorWish& cursor);
+  // The bytes that make the terminal show `model` and `cursor`, drawn from
+  // `changes`, the changes of `model` since the last update, which it takes.
+  PainterUpdate update(const TextMemory& model, DisplayChanges& changes, const CursorWish& cursor);
 
   // What the painter believes the terminal shows, for the tests.
   struct ShadowCell {
@@ -99,11 +91,7 @@ class Painter {
   int firstRowShown() const { return std::max(top_, 1); }
 
  private:
-  struct PendingScroll {
-    int top;
-    int bottom;
-    int count;
-  };
+  using PendingScroll = DisplayChanges::Scroll;
 
   std::size_t index(CellPlace place) const {
     return static_cast<std::size_t>((place.row - 1) * model_.width + (place.column - 1));
@@ -137,26 +125,20 @@ class Painter {
   void eraseLineFrom(CellPlace place);
   void placeCursor(const CursorWish& cursor);
   void takeOver(bool TakenSettings::*setting);
-  void losePicture();
+  void losePicture(DisplayChanges& changes);
   void frameRows(int cursorRow);
 
   DisplaySize model_;
   TerminalSize terminal_;
   PainterOptions options_;
   std::vector<ShadowCell> shadow_;
-  std::vector<bool> damaged_;
-  // Per row, from index 1: whether any of its cells is damaged, and whether
-  // the terminal shows it as blanks of attribute 7 (1 yes, 0 no, -1 not
-  // worked out), so that an update looks only at the rows that changed.
-  std::vector<std::uint8_t> rowDamaged_;
-  std::vector<int> spanFirst_;  // the first and last damaged column of a row
-  std::vector<int> spanLast_;
+  // Per row, from index 1: whether the terminal shows it as blanks of
+  // attribute 7 (1 yes, 0 no, -1 not worked out).
   std::vector<std::int8_t> rowBlank_;
-  bool anyDamage_ = false;
   std::vector<bool> change_;
-  std::vector<PendingScroll> scrolls_;
-  int bells_ = 0;
   bool eraseAll_ = false;
+  // The changes the update being built draws (set only during update).
+  DisplayChanges* changes_ = nullptr;
   // The text memory's row shown on the terminal's first row (0: to be framed).
   int top_ = 0;
 

@@ -26,11 +26,11 @@ PosixPlatform::PosixPlatform(std::vector<std::string> environment)
     : PosixPlatform(std::move(environment), DisplaySize{80, 25}) {}
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size)
-    : display_(size),
+    : DisplayPlatform(size, false),
       inputIsConsole_(isatty(STDIN_FILENO) == 1),
       outputIsConsole_(isatty(STDOUT_FILENO) == 1),
       environment_(std::move(environment)),
-      session_(noTerminal()) {
+      session_(noTerminal(display_)) {
   // A closed pipe on standard output must not end the run: the bytes are lost.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -67,39 +67,6 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   platform->session_ = std::move(session);
   opened.platform = std::move(platform);
   return opened;
-}
-
-void PosixPlatform::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
-  display_.memory.put(at, character, attribute);
-  session_->touched(at, 1);
-}
-
-void PosixPlatform::putRun(CellPlace at, std::span<const std::uint8_t> characters,
-                           std::uint8_t attribute) {
-  display_.memory.putRun(at, characters, attribute);
-  session_->touched(at, static_cast<int>(characters.size()));
-}
-
-void PosixPlatform::scrollUp(int top, int bottom, std::uint8_t fill) {
-  display_.memory.scrollUp(top, bottom, fill);
-  session_->scrolled(top, bottom);
-}
-
-void PosixPlatform::blankRows(int top, int bottom, std::uint8_t attribute) {
-  display_.memory.blankRows(top, bottom, attribute);
-  session_->touchedRows(top, bottom);
-}
-
-void PosixPlatform::showCursor(CursorShape shape) {
-  display_.cursorVisible = true;
-  display_.cursorShape = shape;
-}
-
-// The teletype writes at the display's cursor; a line feed on the last row
-// scrolls the whole display, which the terminal then scrolls too.
-void PosixPlatform::teletype(std::uint8_t character) {
-  const CellPlace at = display_.memory.cursor;
-  session_->teletyped(at, display_.memory.teletype(character));
 }
 
 // No key is awaited during the pause: a SIGINT let in here ends the run as
@@ -156,7 +123,7 @@ void PosixPlatform::takeOverFaults(std::string_view divisionReport,
 }
 
 void PosixPlatform::giveBack(CellPlace cursor) {
-  display_.memory.cursor = cursor;
+  display_.placeCursor(cursor);
   session_->giveBack();
 }
 

@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_session.h"
 
 namespace platform::posix {
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public DisplayPlatform {
  public:
   // The platform for this process, or the one line that refuses the
   // terminal (a start-up failure: the run must end at once, with status 0).
@@ -31,18 +32,6 @@ class PosixPlatform final : public Platform {
   explicit PosixPlatform(std::vector<std::string> environment);
   ~PosixPlatform() override;
 
-  DisplaySize displaySize() const override { return display_.memory.size(); }
-  CellPlace displayCursor() const override { return display_.memory.cursor; }
-  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
-  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
-              std::uint8_t attribute) override;
-  void scrollUp(int top, int bottom, std::uint8_t fill) override;
-  void blankRows(int top, int bottom, std::uint8_t attribute) override;
-  void placeCursor(CellPlace at) override { display_.memory.cursor = at; }
-  void showCursor(CursorShape shape) override;
-  void hideCursor() override { display_.cursorVisible = false; }
-  void teletype(std::uint8_t character) override;
-  void bell() override { session_->bell(); }
   void flush() override { session_->flush(); }
 
   Key waitKey() override { return session_->waitKey(); }
@@ -65,12 +54,11 @@ class PosixPlatform final : public Platform {
  private:
   PosixPlatform(std::vector<std::string> environment, DisplaySize size);
 
-  Display display_;
   bool inputIsConsole_;
   bool outputIsConsole_;
   std::vector<std::string> environment_;
   bool breakChecking_ = true;
-  // Declared after the display, which it draws, so that it goes first.
+  // The session draws the display, which the base holds, so it goes first.
   std::unique_ptr<Session> session_;
   // Standard output is the session's terminal: it is written through the
   // teletype, so that nothing reaches the terminal behind the painter's back.

@@ -71,12 +71,8 @@ std::string cursorStyleText(int style) {
 
 class NoTerminal final : public Session {
  public:
-  void touched(CellPlace, int) override {}
-  void touchedRows(int, int) override {}
-  void scrolled(int, int) override {}
-  void bell() override {}
-  void teletyped(CellPlace, const TextMemory::TeletypeStep&) override {}
-  void flush() override {}
+  explicit NoTerminal(Display& display) : display_(display) {}
+  void flush() override { display_.changes().clear(); }
   Key waitKey() override { return namedKey(KeyName::endOfInput); }
   bool keyWaiting() override { return false; }
   void discardTypedAhead() override {}
@@ -89,16 +85,19 @@ class NoTerminal final : public Session {
     return true;
   }
   void giveBack() override {}
+
+ private:
+  Display& display_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> noTerminal() {
-  return std::make_unique<NoTerminal>();
+std::unique_ptr<Session> noTerminal(Display& display) {
+  return std::make_unique<NoTerminal>(display);
 }
 
 TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSize size,
-                                 SessionOptions options, const Display& display,
+                                 SessionOptions options, Display& display,
                                  std::vector<std::string> environment)
     : terminal_(std::move(terminal)),
       foundMode_(terminal_->mode()),
@@ -106,8 +105,7 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
       environment_(std::move(environment)),
       options_(std::move(options)),
       undo_(terminal_->writeFd()),
-      painter_(display.memory.size(), size,
-               PainterOptions{options_.characters, options_.cursorStyle}),
+      painter_(display.size(), size, PainterOptions{options_.characters, options_.cursorStyle}),
       decoder_(decodingFor(foundMode_, options_.characters)),
       lastByte_(Clock::now()) {
   // The handlers come first, so that a stop or an end from outside that
@@ -223,7 +221,7 @@ void TerminalSession::takeAgain(bool givenBack) {
   if (foundMode_) terminal_->setMode(runMode_);
   const std::string settings = switchedOn_ + (givenBack ? stackedOn_ : std::string());
   if (!settings.empty()) terminal_->write(settings);
-  painter_.forget(terminal_->size(environment_));
+  painter_.forget(terminal_->size(environment_), display_.changes());
   painter_.forgetCursor();
 }
 
@@ -284,7 +282,7 @@ bool TerminalSession::handleSignals() {
   }
   if (notes.resized) {
     // The model keeps its size; the terminal's picture is drawn anew.
-    painter_.forget(terminal_->size(environment_));
+    painter_.forget(terminal_->size(environment_), display_.changes());
     return true;
   }
   return false;
@@ -307,9 +305,9 @@ void TerminalSession::draw(const CursorWish& cursor) {
   if (givenBack_) return;
   readAnswers();
   handleSignals();
-  const PainterUpdate update = painter_.update(display_.memory, cursor);
+  const PainterUpdate update = painter_.update(display_.memory(), display_.changes(), cursor);
   pushUndoOf(update.taken);
-  noteCursorForSignalGiveBack(painter_.shownAt(display_.memory.cursor));
+  noteCursorForSignalGiveBack(painter_.shownAt(display_.cursor()));
   if (!update.bytes.empty()) {
     terminal_->write(update.bytes);
     drained_ = false;
@@ -317,7 +315,7 @@ void TerminalSession::draw(const CursorWish& cursor) {
 }
 
 void TerminalSession::flush() {
-  draw(CursorWish{display_.memory.cursor, display_.cursorVisible, display_.cursorShape});
+  draw(CursorWish{display_.cursor(), display_.cursorVisible(), display_.cursorShape()});
 }
 
 // Waits for the next key. Keys already decoded come first; a SIGINT during
@@ -393,8 +391,8 @@ void TerminalSession::giveBack() {
   if (givenBack_) return;
   // The cursor is shown again by the give-back; the last drawing need not
   // hide it first.
-  const CellPlace cursor = display_.memory.cursor;
-  draw(CursorWish{cursor, true, display_.cursorShape});
+  const CellPlace cursor = display_.cursor();
+  draw(CursorWish{cursor, true, display_.cursorShape()});
   givenBack_ = true;
   // The cursor style may have been answered since the last read.
   if (answersOutstanding()) pump(0);

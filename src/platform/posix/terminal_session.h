@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/posix/cp437.h"
 #include "platform/posix/key_decoder.h"
@@ -26,27 +27,12 @@
 
 namespace platform::posix {
 
-// What the terminal is to show: the text memory and the visible cursor.
-// The platform owns it and changes it; the session draws it.
-struct Display {
-  explicit Display(DisplaySize size) : memory(size) {}
-  TextMemory memory;
-  bool cursorVisible = false;
-  CursorShape cursorShape = CursorShape::underline;
-};
-
 // What the platform asks of the terminal it draws on and reads keys from.
 class Session {
  public:
   virtual ~Session() = default;
 
-  // Notes of how the text memory changed, for the next drawing.
-  virtual void touched(CellPlace at, int count) = 0;
-  virtual void touchedRows(int top, int bottom) = 0;
-  virtual void scrolled(int top, int bottom) = 0;
-  virtual void bell() = 0;
-  virtual void teletyped(CellPlace at, const TextMemory::TeletypeStep& step) = 0;
-  // Draws what changed, in one write.
+  // Draws what changed on the display, in one write, and takes the changes.
   virtual void flush() = 0;
 
   virtual Key waitKey() = 0;
@@ -69,8 +55,8 @@ class Session {
   virtual void giveBack() = 0;
 };
 
-// The form without a terminal.
-std::unique_ptr<Session> noTerminal();
+// The form without a terminal: the display's changes are taken and dropped.
+std::unique_ptr<Session> noTerminal(Display& display);
 
 struct SessionOptions {
   LocaleCharacters characters = LocaleCharacters("UTF-8");
@@ -82,10 +68,11 @@ class TerminalSession final : public Session {
  public:
   // Takes the terminal over: raw input (its undo at the bottom of the
   // stack), the signal handlers, and the keypad's application mode when keys
-  // are read from it. `display` must outlive the session; `environment`
+  // are read from it. `display`, what the terminal is to show, must outlive
+  // the session, which takes its changes as it draws them; `environment`
   // gives the terminal's size when it reports none.
   TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSize size, SessionOptions options,
-                  const Display& display, std::vector<std::string> environment);
+                  Display& display, std::vector<std::string> environment);
   // A run that ends without the give-back (an exception past the frame)
   // still gives the terminal back.
   ~TerminalSession() override;
@@ -97,13 +84,6 @@ class TerminalSession final : public Session {
   // as they come, while the quiz runs.
   void askTerminal();
 
-  void touched(CellPlace at, int count) override { painter_.touched(at, count); }
-  void touchedRows(int top, int bottom) override { painter_.touchedRows(top, bottom); }
-  void scrolled(int top, int bottom) override { painter_.scrolled(top, bottom); }
-  void bell() override { painter_.bell(); }
-  void teletyped(CellPlace at, const TextMemory::TeletypeStep& step) override {
-    painter_.teletyped(at, step);
-  }
   void flush() override;
 
   Key waitKey() override;
@@ -136,7 +116,7 @@ class TerminalSession final : public Session {
   std::unique_ptr<Terminal> terminal_;
   std::optional<termios> foundMode_;  // the mode the terminal had at start-up
   termios runMode_ = {};              // the mode of the run
-  const Display& display_;
+  Display& display_;
   std::vector<std::string> environment_;
   SessionOptions options_;
   UndoStack undo_;

@@ -26,7 +26,7 @@ Key keyForByte(std::uint8_t byte) {
   }
 }
 
-SimPc::SimPc(DisplaySize size) : memory_(size) {}
+SimPc::SimPc(DisplaySize size) : DisplayPlatform(size, true) {}
 
 void SimPc::typeKeys(const std::vector<Key>& keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -63,60 +63,34 @@ std::string SimPc::idleRow(int r) const {
   return text;
 }
 
-void SimPc::check(CellPlace at, int length) {
-  const DisplaySize size = memory_.size();
-  if (at.row < 1 || at.row > size.height || at.column < 1 || at.column + length - 1 > size.width) {
-    ++outOfBounds_;
+void SimPc::flush() {
+  ++flushes_;
+  bellsFlushed_ += display_.changes().bells();
+  display_.changes().clear();
+}
+
+void SimPc::displayed(const Operation& operation) {
+  using Kind = Operation::Kind;
+  const std::string characters(operation.characters.begin(), operation.characters.end());
+  const std::string rows = std::to_string(operation.top) + "-" + std::to_string(operation.bottom);
+  switch (operation.kind) {
+    case Kind::cell: trace_.push_back("put " + place(operation.at) + " " + characters); break;
+    case Kind::run: trace_.push_back("run " + place(operation.at) + " " + characters); break;
+    case Kind::scroll: trace_.push_back("scroll " + rows); break;
+    case Kind::blank: trace_.push_back("blank " + rows); break;
+    case Kind::cursor: trace_.push_back("cursor " + place(operation.at)); break;
+    case Kind::show:
+      trace_.push_back(operation.shape == CursorShape::block ? "show block" : "show underline");
+      break;
+    case Kind::hide: trace_.push_back("hide"); break;
+    case Kind::teletype:
+    case Kind::bell: break;
   }
-}
-
-void SimPc::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
-  check(at);
-  memory_.put(at, character, attribute);
-  trace_.push_back("put " + place(at) + " " + std::string(1, static_cast<char>(character)));
-}
-
-void SimPc::putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute) {
-  memory_.putRun(at, characters, attribute);
-  trace_.push_back("run " + place(at) + " " + std::string(characters.begin(), characters.end()));
-}
-
-void SimPc::scrollUp(int top, int bottom, std::uint8_t fill) {
-  if (top < 1 || bottom > memory_.size().height || top > bottom) ++outOfBounds_;
-  memory_.scrollUp(top, bottom, fill);
-  trace_.push_back("scroll " + std::to_string(top) + "-" + std::to_string(bottom));
-}
-
-void SimPc::blankRows(int top, int bottom, std::uint8_t attribute) {
-  if (top < 1 || bottom > memory_.size().height || top > bottom) ++outOfBounds_;
-  memory_.blankRows(top, bottom, attribute);
-  trace_.push_back("blank " + std::to_string(top) + "-" + std::to_string(bottom));
-}
-
-void SimPc::placeCursor(CellPlace at) {
-  check(at);
-  memory_.cursor = at;
-  trace_.push_back("cursor " + place(at));
-}
-
-void SimPc::showCursor(CursorShape shape) {
-  cursorVisible_ = true;
-  cursorShape_ = shape;
-  trace_.push_back(shape == CursorShape::block ? "show block" : "show underline");
-}
-
-void SimPc::hideCursor() {
-  cursorVisible_ = false;
-  trace_.push_back("hide");
-}
-
-void SimPc::teletype(std::uint8_t character) {
-  if (memory_.teletype(character).bell) ++bells_;
 }
 
 Key SimPc::waitKey() {
   if (keys_.empty()) {
-    if (!idleScreen_) idleScreen_ = memory_;
+    if (!idleScreen_) idleScreen_ = display_.memory();
     return namedKey(KeyName::endOfInput);
   }
   Key key = keys_.front();
@@ -141,9 +115,8 @@ void SimPc::writeOutput(std::span<const std::uint8_t> bytes) {
 
 void SimPc::giveBack(CellPlace cursor) {
   givenBack_ = true;
-  memory_.cursor = cursor;
-  cursorVisible_ = true;
-  cursorShape_ = CursorShape::underline;
+  display_.placeCursor(cursor);
+  display_.showCursor(CursorShape::underline);
 }
 
 }  // namespace platform::sim

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/text_memory.h"
 
 namespace platform::sim {
 
-class SimPc final : public Platform {
+class SimPc final : public DisplayPlatform {
  public:
   explicit SimPc(DisplaySize size = {80, 25});
 
@@ -39,19 +40,19 @@ class SimPc final : public Platform {
   void setPacedTyping(bool paced) { paced_ = paced; }
   void setVersion(SystemVersion version) { version_ = version; }
   void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
-  void setDisplayCursor(CellPlace place) { memory_.cursor = place; }
+  void setDisplayCursor(CellPlace place) { display_.memory().cursor = place; }
   void setBreakCheckingAtStart(bool on) { breakChecking_ = on; }
 
   // --- What the test reads back ---
-  const TextMemory& memory() const { return memory_; }
-  TextMemory& memory() { return memory_; }
-  std::string row(int row) const { return memory_.rowText(row); }
+  const TextMemory& memory() const { return display_.memory(); }
+  TextMemory& memory() { return display_.memory(); }
+  std::string row(int row) const { return display_.memory().rowText(row); }
   // The row's text without its trailing blanks.
   std::string rowTrimmed(int row) const;
-  CellPlace cursor() const { return memory_.cursor; }
-  bool cursorVisible() const { return cursorVisible_; }
-  CursorShape cursorShape() const { return cursorShape_; }
-  int bellCount() const { return bells_; }
+  CellPlace cursor() const { return display_.cursor(); }
+  bool cursorVisible() const { return display_.cursorVisible(); }
+  CursorShape cursorShape() const { return display_.cursorShape(); }
+  int bellCount() const { return bellsFlushed_ + display_.changes().bells(); }
   const std::string& output() const { return output_; }
   const std::vector<std::string>& trace() const { return trace_; }
   void clearTrace() { trace_.clear(); }
@@ -60,26 +61,14 @@ class SimPc final : public Platform {
   bool givenBack() const { return givenBack_; }
   int flushes() const { return flushes_; }
   // Display operations that reached outside the screen (a fault in the caller).
-  int outOfBounds() const { return outOfBounds_; }
+  int outOfBounds() const { return display_.outOfBounds(); }
   // The display as it stood when the program first waited for a key and none
   // was left: the screen a user would be looking at.
   const std::optional<TextMemory>& screenWhenKeysRanOut() const { return idleScreen_; }
   std::string idleRow(int row) const;  // of that screen, trailing blanks removed
 
   // --- Platform ---
-  DisplaySize displaySize() const override { return memory_.size(); }
-  CellPlace displayCursor() const override { return memory_.cursor; }
-  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
-  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
-              std::uint8_t attribute) override;
-  void scrollUp(int top, int bottom, std::uint8_t fill) override;
-  void blankRows(int top, int bottom, std::uint8_t attribute) override;
-  void placeCursor(CellPlace at) override;
-  void showCursor(CursorShape shape) override;
-  void hideCursor() override;
-  void teletype(std::uint8_t character) override;
-  void bell() override { ++bells_; }
-  void flush() override { ++flushes_; }
+  void flush() override;
 
   Key waitKey() override;
   bool keyWaiting() override { return !paced_ && !keys_.empty(); }
@@ -102,14 +91,11 @@ class SimPc final : public Platform {
   const std::vector<std::string>& faultReports() const { return faultReports_; }
 
  private:
-  TextMemory memory_;
-  bool cursorVisible_ = true;
-  CursorShape cursorShape_ = CursorShape::underline;
-  int bells_ = 0;
+  void displayed(const Operation& operation) override;
+
+  int bellsFlushed_ = 0;  // bells rung before the last flush
   int pauses_ = 0;
   int flushes_ = 0;
-  int outOfBounds_ = 0;
-  void check(CellPlace at, int length = 1);
   bool givenBack_ = false;
   std::deque<Key> keys_;
   std::vector<Key> pauseKeys_;

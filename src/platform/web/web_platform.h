@@ -1,37 +1,25 @@
 // The platform of the quiz in a web browser. Standard input and output are
 // the console: the keyboard is the page's keyboard, and what the program
-// writes goes to the display's teletype. The text memory is kept here and
-// each flush hands the page the rows that changed since the last one, with
-// the cursor, in one draw.
+// writes goes to the display's teletype. Each flush hands the page the rows
+// that changed since the last one, with the cursor, in one draw.
 #pragma once
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/text_memory.h"
 #include "platform/web/page.h"
 
 namespace platform::web {
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public DisplayPlatform {
  public:
   explicit WebPlatform(Page& page, DisplaySize size = {80, 25},
                        std::vector<std::string> environment = {});
 
-  DisplaySize displaySize() const override { return memory_.size(); }
-  CellPlace displayCursor() const override { return memory_.cursor; }
-  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
-  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
-              std::uint8_t attribute) override;
-  void scrollUp(int top, int bottom, std::uint8_t fill) override;
-  void blankRows(int top, int bottom, std::uint8_t attribute) override;
-  void placeCursor(CellPlace at) override { memory_.cursor = at; }
-  void showCursor(CursorShape shape) override;
-  void hideCursor() override { cursorVisible_ = false; }
-  void teletype(std::uint8_t character) override;
-  void bell() override { ++bells_; }
   void flush() override;
 
   Key waitKey() override;
@@ -52,22 +40,16 @@ class WebPlatform final : public Platform {
   // The page had no cursor before the run, so none is shown after it.
   void giveBack(CellPlace cursor) override;
 
-  const TextMemory& memory() const { return memory_; }
+  const TextMemory& memory() const { return display_.memory(); }
 
  private:
-  void touchRows(int top, int bottom);
+  bool rowToDraw(int row) const;
   void takeQueuedKeys();
 
   Page& page_;
-  TextMemory memory_;
   std::vector<std::string> environment_;
-  std::vector<bool> changedRows_;
-  bool anyRowChanged_ = false;
-  bool cursorVisible_ = false;
-  CursorShape cursorShape_ = CursorShape::underline;
   CursorView drawnCursor_;
   bool drawnOnce_ = false;
-  int bells_ = 0;
   bool breakChecking_ = true;
   std::deque<Key> keys_;
 };

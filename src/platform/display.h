@@ -1,0 +1,158 @@
+// The display half that every platform side shares: the text memory, the
+// cursor's place, shape and visibility, and the changes since the last
+// flush. The display operations of `Platform` are written here once; a side
+// writes only its flush, which draws the changes and takes them, and its
+// keys, streams and process services.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_memory.h"
+
+namespace platform {
+
+// What changed in the text memory since the side last drew it: the cells
+// written (each row's changed cells, with the span from its first to its
+// last), the scrolls in the order they came, and the bells rung.
+class DisplayChanges {
+ public:
+  explicit DisplayChanges(DisplaySize size);
+
+  struct Scroll {
+    int top;
+    int bottom;
+    int count;  // line feeds of rows top..bottom, one after the other
+  };
+
+  // Cells at..at+count-1 of one row changed; the places outside the display
+  // are left out.
+  void touch(CellPlace at, int count);
+  void touchRows(int top, int bottom);
+  void touchAll();
+  // Rows top+1..bottom moved up one row. The marks move with the cells, so
+  // that a cell written before the scroll is still drawn in its new row; the
+  // freed bottom row changed as a whole. Scrolls of the same rows one after
+  // the other are one scroll of several lines.
+  void scroll(int top, int bottom);
+  void ring() { ++bells_; }
+
+  bool anyCell() const { return anyCell_; }
+  bool rowChanged(int row) const { return rows_[static_cast<std::size_t>(row)].changed; }
+  // The first and last changed column of a changed row.
+  int spanFirst(int row) const { return rows_[static_cast<std::size_t>(row)].first; }
+  int spanLast(int row) const { return rows_[static_cast<std::size_t>(row)].last; }
+  bool cellChanged(CellPlace place) const { return cells_[index(place)]; }
+  const std::vector<Scroll>& scrolls() const { return scrolls_; }
+  int bells() const { return bells_; }
+  bool empty() const { return !anyCell_ && scrolls_.empty() && bells_ == 0; }
+
+  void clearScrolls() { scrolls_.clear(); }
+  void clearBells() { bells_ = 0; }
+  // Everything was drawn: no change is left.
+  void clear();
+
+ private:
+  struct RowSpan {
+    bool changed = false;
+    int first = 0;
+    int last = 0;
+  };
+  std::size_t index(CellPlace place) const {
+    return static_cast<std::size_t>((place.row - 1) * size_.width + (place.column - 1));
+  }
+  RowSpan unchangedRow() const { return {false, size_.width + 1, 0}; }
+
+  DisplaySize size_;
+  std::vector<bool> cells_;
+  std::vector<RowSpan> rows_;  // from index 1
+  bool anyCell_ = false;
+  std::vector<Scroll> scrolls_;
+  int bells_ = 0;
+};
+
+// The display's state and its operations, as `Platform` promises them: runs
+// and cells stop at the row's end, places outside the display change nothing,
+// and every change is noted for the next flush.
+class Display {
+ public:
+  Display(DisplaySize size, bool cursorVisible);
+
+  DisplaySize size() const { return memory_.size(); }
+  const TextMemory& memory() const { return memory_; }
+  TextMemory& memory() { return memory_; }
+  CellPlace cursor() const { return memory_.cursor; }
+  bool cursorVisible() const { return cursorVisible_; }
+  CursorShape cursorShape() const { return cursorShape_; }
+  DisplayChanges& changes() { return changes_; }
+  const DisplayChanges& changes() const { return changes_; }
+  // Operations that reached outside the display (a fault in the caller);
+  // what was inside was done.
+  int outOfBounds() const { return outOfBounds_; }
+
+  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute);
+  void putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute);
+  void scrollUp(int top, int bottom, std::uint8_t fill);
+  void blankRows(int top, int bottom, std::uint8_t attribute);
+  void placeCursor(CellPlace at);
+  void showCursor(CursorShape shape);
+  void hideCursor() { cursorVisible_ = false; }
+  // The cursor as the run found it or leaves it: visible or not, underlined.
+  void resetCursor(CellPlace at, bool visible);
+  void teletype(std::uint8_t character);
+  void bell() { changes_.ring(); }
+
+ private:
+  void check(CellPlace at, int length);
+  void checkRows(int top, int bottom);
+
+  TextMemory memory_;
+  bool cursorVisible_;
+  CursorShape cursorShape_ = CursorShape::underline;
+  DisplayChanges changes_;
+  int outOfBounds_ = 0;
+};
+
+// The platform base of every side: the display operations done on its
+// `Display`. A side that records the operations one by one (the simulated
+// PC's trace) hears of each through `displayed`.
+class DisplayPlatform : public Platform {
+ public:
+  DisplayPlatform(DisplaySize size, bool cursorVisible) : display_(size, cursorVisible) {}
+
+  DisplaySize displaySize() const final { return display_.size(); }
+  CellPlace displayCursor() const final { return display_.cursor(); }
+  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) final;
+  void putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute) final;
+  void scrollUp(int top, int bottom, std::uint8_t fill) final;
+  void blankRows(int top, int bottom, std::uint8_t attribute) final;
+  void placeCursor(CellPlace at) final;
+  void showCursor(CursorShape shape) final;
+  void hideCursor() final;
+  void teletype(std::uint8_t character) final;
+  void bell() final;
+
+  const Display& display() const { return display_; }
+
+ protected:
+  // One display operation, as the side's record of it sees it.
+  struct Operation {
+    enum class Kind : std::uint8_t { cell, run, scroll, blank, cursor, show, hide, teletype, bell };
+    Kind kind;
+    CellPlace at{};
+    int top = 0;
+    int bottom = 0;
+    std::span<const std::uint8_t> characters{};
+    std::uint8_t attribute = 7;
+    CursorShape shape = CursorShape::underline;
+  };
+  // Optional: called after each display operation was done. By default
+  // nothing is recorded.
+  virtual void displayed(const Operation& operation) { (void)operation; }
+
+  Display display_;
+};
+
+}  // namespace platform
