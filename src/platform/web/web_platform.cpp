@@ -20,7 +20,8 @@ void WebPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
 bool WebPlatform::rowToDraw(int row) const {
   const DisplayChanges& changes = display_.changes();
   if (changes.rowChanged(row)) return true;
-  return std::ranges::any_of(changes.scrolls(), [row](const DisplayChanges::Scroll& scroll) {
+  const std::vector<DisplayChanges::Scroll>& scrolls = changes.scrolls();
+  return std::any_of(scrolls.begin(), scrolls.end(), [row](const DisplayChanges::Scroll& scroll) {
     return row >= scroll.top && row <= scroll.bottom;
   });
 }
