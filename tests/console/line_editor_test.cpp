@@ -3,12 +3,14 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/unwind.h"
 #include "console/line_editor.h"
 #include "console/prompted_input.h"
 #include "console/screen.h"
+#include "platform/cp437.h"
 #include "platform/sim/sim_pc.h"
 
 namespace {
@@ -216,6 +218,28 @@ TEST(CommandTable, EachCommandByItsCodeAndWhatItDoesToInsertMode) {
     EXPECT_EQ(editor.insertMode, keeps && row.command != EditCommand::toggleInsert);
   }
   EXPECT_EQ(codes.size(), 16u);
+}
+
+// Exactly these glyphs, typed or pasted as text, give nothing: those whose
+// codes are the edit commands and the keys that sound the bell, and the
+// three codes that the keyboard cannot enter. Every other glyph of the page
+// enters its code, ⌂ (127) and ■ (254) included.
+TEST(TypedGlyphs, ThoseOfTheKeysCodesAndTheCodesNoKeyEntersGiveNothing) {
+  using Kind = console::KeyAction::Kind;
+  std::set<int> nothing;
+  for (char32_t glyph : std::u32string_view(U"☻♥♣♠•◘○◙♂♀♪♫↕¶§←∟↔▲▼α≡²")) {
+    const int code = platform::cp437FromUnicode(glyph);
+    ASSERT_GT(code, 0);
+    nothing.insert(code);
+  }
+  EXPECT_EQ(nothing.size(), 23u);
+  for (int code = 1; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const console::KeyAction expected = nothing.contains(code)
+                                            ? console::KeyAction{Kind::dropped, 0}
+                                            : console::KeyAction{Kind::character, byte};
+    EXPECT_EQ(console::translateKey(textCharKey(byte)), expected) << "code " << code;
+  }
 }
 
 TEST_F(EditorFixture, FullLineInInsertModeRefusesTheNextCharacter) {
