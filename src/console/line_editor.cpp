@@ -454,6 +454,18 @@ FeedResult runCommand(Console& console, LineEditor& e, std::uint8_t code) {
   return FeedResult::more;
 }
 
+// Before a wait for the next key or byte: the screen shows the line as it
+// stands and the cursor is shown at the edit position, its shape by the
+// mode; what is due on a redirected standard output goes out too, so that
+// a script sees the prompt it answers.
+void showForWait(Console& console, const LineEditor& e) {
+  platform::Platform& p = console.platform;
+  syncDisplayCursor(console);
+  p.showCursor(e.insertMode ? platform::CursorShape::block : platform::CursorShape::underline);
+  flushOutput(console);
+  p.flush();
+}
+
 // The keyboard's main loop: enter the batch when no key is waiting, show the
 // cursor only while a key is awaited.
 std::string editFromKeyboard(Console& console, LineEditor& e) {
@@ -461,10 +473,7 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
   for (;;) {
     if (!p.keyWaiting()) {
       enterTypedBatch(console, e);
-      syncDisplayCursor(console);
-      p.showCursor(e.insertMode ? platform::CursorShape::block : platform::CursorShape::underline);
-      flushOutput(console);
-      p.flush();
+      showForWait(console, e);
     }
     platform::Key key = p.waitKey();
     p.hideCursor();
@@ -478,12 +487,20 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
 
 // Redirected standard input, byte by byte. 13 ends a line, and so does a lone
 // 10, since POSIX text files end their lines with LF alone; a 10 right after
-// a 13 is the rest of a CR LF line end and is skipped.
+// a 13 is the rest of a CR LF line end and is skipped. The cursor shows while
+// a byte is awaited, as for a key; only the keyboard's loop enters the typed
+// batch because nothing more is waiting, so here it is entered by a command
+// or when it is full. Each line starts with the screen brought up to date,
+// so that a whole file of replies shows line by line.
 std::string editFromInput(Console& console, LineEditor& e) {
+  platform::Platform& p = console.platform;
   flushOutput(console);
-  console.platform.flush();
+  p.flush();
   for (;;) {
-    int byte = console.platform.readInputByte();
+    const bool waits = !p.inputByteWaiting();
+    if (waits) showForWait(console, e);
+    const int byte = p.readInputByte();
+    if (waits) p.hideCursor();
     if (byte == platform::endOfInputByte) {
       console.afterCarriageReturn = false;
       showToEnd(console, e);

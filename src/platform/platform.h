@@ -152,6 +152,9 @@ class Platform {
   virtual bool inputIsConsole() const = 0;
   virtual bool outputIsConsole() const = 0;
   virtual int readInputByte() = 0;  // 0..255, or endOfInputByte
+  // Whether readInputByte would return at once: a byte is there, or the
+  // input has ended. Otherwise it waits for the next byte.
+  virtual bool inputByteWaiting() = 0;
   // Write failures are not reported; the bytes are simply lost.
   virtual void writeOutput(std::span<const std::uint8_t> bytes) = 0;
 

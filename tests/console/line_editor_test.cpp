@@ -474,6 +474,57 @@ TEST(RedirectedInput, LoneLineFeedsEndLinesEachButNotAfterCarriageReturn) {
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "", "", "c"}));
 }
 
+// A redirected input that comes a byte at a time, the screen the console's:
+// before each wait for the next byte the screen shows the line as it stands
+// and the cursor, shaped by the mode, at the edit position, as for a key.
+// Characters stay in the typed batch until a command enters them.
+TEST(RedirectedInput, EachWaitShowsTheLineAndTheCursor) {
+  platform::sim::SimPc pc;
+  pc.redirectInput("abc\x0b\x12X\x14\r");  // Home, Ins, X, Ctrl+T, Enter
+  pc.setPacedInput(true);
+  console::Console console(pc);
+  console::openConsole(console);
+  console::clearScreen(console);
+  console::printText(console, "? ", console::LineEnd::none);
+  EXPECT_EQ(console::editLine(console), "Xabc");
+
+  using platform::CursorShape;
+  const std::string keyLine =
+      "1       2       3       4       5       6       7       8       9       10";
+  struct Wait {
+    const char* after;
+    std::string row;
+    int column;
+    CursorShape shape;
+    std::string bottomRow;
+  };
+  const Wait waits[] = {
+      {"the prompt", "?", 3, CursorShape::underline, ""},
+      {"a", "?", 3, CursorShape::underline, ""},
+      {"b", "?", 3, CursorShape::underline, ""},
+      {"c", "?", 3, CursorShape::underline, ""},
+      {"Home", "? abc", 3, CursorShape::underline, ""},
+      {"Ins", "? abc", 3, CursorShape::block, ""},
+      {"X", "? abc", 3, CursorShape::block, ""},
+      {"Ctrl+T", "? Xabc", 4, CursorShape::block, keyLine},
+  };
+  const auto& shown = pc.shownAtInputWaits();
+  ASSERT_EQ(shown.size(), std::size(waits));
+  auto trimmed = [](std::string row) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Wait& w = waits[i];
+    EXPECT_EQ(trimmed(shown[i].memory.rowText(1)), w.row) << "after " << w.after;
+    EXPECT_TRUE(shown[i].cursorVisible) << "after " << w.after;
+    EXPECT_EQ(shown[i].memory.cursor, (platform::CellPlace{1, w.column})) << "after " << w.after;
+    EXPECT_EQ(shown[i].cursorShape, w.shape) << "after " << w.after;
+    EXPECT_EQ(trimmed(shown[i].memory.rowText(25)), w.bottomRow) << "after " << w.after;
+  }
+  EXPECT_FALSE(pc.cursorVisible());
+}
+
 TEST(RedirectedOutput, KeyboardEchoOnScreenLineOnceToOutputLineEndToBoth) {
   platform::sim::SimPc pc;
   pc.redirectOutput();

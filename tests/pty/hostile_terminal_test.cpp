@@ -251,6 +251,33 @@ TEST_F(SlowInput, ResizeIsDrawnWhileTheInputIsAwaited) {
   hostile::expectNoControlCodeShown(t());
 }
 
+// Bytes that come one at a time show as they come: before the next is
+// awaited, the line as it stands and the cursor shown at the edit position
+// in the shape of the mode, as for a key; Ctrl+T's key line at once.
+TEST_F(SlowInput, EachByteIsShownBeforeTheNextIsAwaited) {
+  Transcript transcript;
+  ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
+  ASSERT_TRUE(waitForLine(6, "?", 3));
+  send("abc\x0b");  // Home
+  ASSERT_TRUE(waitForLine(6, "? abc", 3)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().cursor().shape, hostile::underlineShape);
+  send("\x12");  // Ins
+  ASSERT_TRUE(t().waitUntil(
+      [&] { return t().cursor().visible && t().cursor().shape == hostile::blockShape; }));
+  send("X\x14");  // X, and Ctrl+T enters it
+  ASSERT_TRUE(waitForLine(6, "? Xabc", 4)) << ::testing::PrintToString(t().rows());
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(25).starts_with("1       2       3"); }));
+  send("\x14\r");
+  transcript.reply("Xabc");
+  ASSERT_TRUE(waitForArea(transcript)) << ::testing::PrintToString(t().rows());
+  ASSERT_TRUE(waitForLine(11, "?", 3));
+  EXPECT_EQ(t().row(25), "");
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
+  hostile::expectNoControlCodeShown(t());
+}
+
 // Ctrl+C at the terminal, which sends SIGINT there, or SIGINT from outside:
 // the line awaited from the input is broken off as by the byte 3.
 TEST_F(SlowInput, InterruptWhileTheInputIsAwaitedIsTheBreak) {

@@ -106,6 +106,17 @@ int PosixPlatform::readInputByte() {
   return inputBuffer_[inputPosition_++];
 }
 
+// Bytes read and not yet taken, the end of the input, or an input that a
+// read would take from without waiting (poll lets no signal in).
+bool PosixPlatform::inputByteWaiting() {
+  if (inputPosition_ < inputLength_ || inputEnded_) return true;
+  pollfd readable = {STDIN_FILENO, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&readable, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready != 0;
+}
+
 void PosixPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
   if (outputThroughTeletype_) {
     for (std::uint8_t byte : bytes) teletype(byte);

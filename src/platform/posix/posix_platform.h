@@ -42,6 +42,7 @@ class PosixPlatform final : public DisplayPlatform {
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool outputIsConsole() const override { return outputIsConsole_; }
   int readInputByte() override;
+  bool inputByteWaiting() override;
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
   SystemVersion systemVersion() const override { return {}; }

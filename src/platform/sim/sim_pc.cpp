@@ -67,6 +67,7 @@ void SimPc::flush() {
   ++flushes_;
   bellsFlushed_ += display_.changes().bells();
   display_.changes().clear();
+  shown_ = Shown{display_.memory(), display_.cursorVisible(), display_.cursorShape()};
 }
 
 void SimPc::displayed(const Operation& operation) {
@@ -106,6 +107,8 @@ void SimPc::pause() {
 
 int SimPc::readInputByte() {
   if (inputPosition_ >= input_.size()) return endOfInputByte;
+  if (pacedInput_)
+    inputWaits_.push_back(shown_.value_or(Shown{TextMemory(display_.memory().size())}));
   return static_cast<std::uint8_t>(input_[inputPosition_++]);
 }
 

@@ -38,6 +38,9 @@ class SimPc final : public DisplayPlatform {
   // Paced typing: each key arrives only once the program waits for it, as a
   // person types; unpaced (the default), all scripted keys are waiting at once.
   void setPacedTyping(bool paced) { paced_ = paced; }
+  // Paced redirected input: each byte arrives only once the program waits
+  // for it, as from a script that answers with pauses.
+  void setPacedInput(bool paced) { pacedInput_ = paced; }
   void setVersion(SystemVersion version) { version_ = version; }
   void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
   void setDisplayCursor(CellPlace place) { display_.memory().cursor = place; }
@@ -66,6 +69,14 @@ class SimPc final : public DisplayPlatform {
   // was left: the screen a user would be looking at.
   const std::optional<TextMemory>& screenWhenKeysRanOut() const { return idleScreen_; }
   std::string idleRow(int row) const;  // of that screen, trailing blanks removed
+  // What the display showed, as of its last flush, each time the program
+  // waited for a byte of paced redirected input.
+  struct Shown {
+    TextMemory memory;
+    bool cursorVisible = false;
+    CursorShape cursorShape = CursorShape::underline;
+  };
+  const std::vector<Shown>& shownAtInputWaits() const { return inputWaits_; }
 
   // --- Platform ---
   void flush() override;
@@ -78,6 +89,7 @@ class SimPc final : public DisplayPlatform {
   bool inputIsConsole() const override { return !inputRedirected_; }
   bool outputIsConsole() const override { return !outputRedirected_; }
   int readInputByte() override;
+  bool inputByteWaiting() override { return !pacedInput_ || inputPosition_ >= input_.size(); }
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
   SystemVersion systemVersion() const override { return version_; }
@@ -101,6 +113,9 @@ class SimPc final : public DisplayPlatform {
   std::vector<Key> pauseKeys_;
   bool paced_ = false;
   bool inputRedirected_ = false;
+  bool pacedInput_ = false;
+  std::optional<Shown> shown_;  // as of the last flush
+  std::vector<Shown> inputWaits_;
   bool outputRedirected_ = false;
   std::string input_;
   std::size_t inputPosition_ = 0;

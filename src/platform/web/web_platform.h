@@ -31,6 +31,7 @@ class WebPlatform final : public DisplayPlatform {
   bool outputIsConsole() const override { return true; }
   // Standard input is the console, whose keys come through waitKey.
   int readInputByte() override { return endOfInputByte; }
+  bool inputByteWaiting() override { return true; }
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
   SystemVersion systemVersion() const override { return {}; }
