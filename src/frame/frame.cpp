@@ -91,14 +91,13 @@ int finishRun(console::Console& console, FrameState& state) {
       console.keyLine = false;
       console::drawBottomRow(console);
     }
-    const console::ScreenState& s = console.screen;
-    platform::CellPlace back{s.cursorRow, console::displayColumn(s)};
-    // A report that reached the bottom row moved the display's own cursor
-    // where the model's cannot follow (the model never leaves the text
-    // area); the shell must not come back on top of the report's last line.
-    const platform::CellPlace display = p.displayCursor();
-    if (state.teletypeUsed && display.row > s.textBottom) back = display;
-    p.giveBack(back);
+    // The display is given back at the teletype's cursor, where the shell's
+    // output goes on: behind the last character of a report, of "*Break*"
+    // or of the exit prompt (the model's cursor follows only their line
+    // ends, and never onto the bottom row); without one, at the model's
+    // cursor, where the teletype would write next.
+    if (!state.teletypeUsed) console::syncDisplayCursor(console);
+    p.giveBack(p.displayCursor());
     p.setBreakChecking(state.savedBreakCheck);
   } else {
     p.giveBack(p.displayCursor());
@@ -147,6 +146,9 @@ std::optional<int> startProgram(platform::Platform& platform, const ProgramOptio
       std::string_view(divisionReport).substr(0, divisionReport.size() - placeAndLineEnd),
       std::string_view(overflowReport).substr(0, overflowReport.size() - placeAndLineEnd));
   console::openConsole(console);
+  // From here the model's cursor leads: it starts where the teletype left
+  // the display's.
+  state.teletypeUsed = false;
   state.savedBreakCheck = platform.breakChecking();
   platform.setBreakChecking(false);
 

@@ -28,7 +28,9 @@ struct ProgramOptions {
 struct FrameState {
   std::uint16_t endCode = 0;
   bool savedBreakCheck = false;
-  // A report or prompt went to the display's teletype.
+  // A report or prompt went to the display's teletype since the console
+  // was opened: the teletype's cursor, not the model's, is where the
+  // display is given back.
   bool teletypeUsed = false;
 };
 

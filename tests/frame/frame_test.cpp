@@ -2,6 +2,7 @@
 // exit prompt and the end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,59 @@ TEST(End, NormalEndWritesNothingAndLeavesCursorBelowFinalInput) {
   EXPECT_EQ(pc.output().substr(pc.output().size() - ending.size()), ending);
   EXPECT_EQ(pc.pauses(), 0);
 }
+
+// Every end gives the display back at the teletype's cursor, where the
+// shell's output goes on: behind "*Break*" when no prompt follows it, below
+// a report or the exit prompt, below the final input after a normal end
+// (also when "NO87=" was written by the teletype at the start).
+struct GiveBackCase {
+  const char* name;
+  std::function<void(SimPc&)> arrange;
+  int rowsAbove;    // the row `rowsAbove` rows above the cursor's ...
+  std::string row;  // ... holds this
+  int column;
+  friend void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class GivenBack : public ::testing::TestWithParam<GiveBackCase> {};
+
+TEST_P(GivenBack, AtTheTeletypesCursor) {
+  SimPc pc;
+  GetParam().arrange(pc);
+  EXPECT_EQ(frame::startProgram(pc), 0);
+  ASSERT_TRUE(pc.givenBack());
+  EXPECT_EQ(pc.rowTrimmed(pc.cursor().row - GetParam().rowsAbove), GetParam().row);
+  EXPECT_EQ(pc.cursor().column, GetParam().column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, GivenBack,
+    ::testing::Values(
+        GiveBackCase{"BreakInRedirectedInput", [](SimPc& pc) { pc.redirectInput("ab\x03"); }, 0,
+                     "? ab*Break*", 12},
+        GiveBackCase{"BreakWithExitPrompt",
+                     [](SimPc& pc) {
+                       pc.typeText("ab");
+                       pc.typeKeys({charKey(3), charKey(' ')});
+                     },
+                     1, "Hit any key to return to system", 1},
+        GiveBackCase{"BreakToRedirectedOutput",
+                     [](SimPc& pc) {
+                       pc.redirectOutput();
+                       pc.typeText("ab");
+                       pc.typeKeys({charKey(3)});
+                     },
+                     0, "ab", 3},
+        GiveBackCase{"RedirectedInputRunningOut", [](SimPc& pc) { pc.redirectInput("C\r"); }, 1,
+                     "Input past end of file in module MV_QUIZ  at address 0F3D:00A1", 1},
+        GiveBackCase{"NormalEndAfterNo87",
+                     [](SimPc& pc) {
+                       pc.setEnvironment({"NO87=x"});
+                       typeReplies(pc, 10);
+                       pc.typeText("bye\r");
+                     },
+                     1, "? bye", 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(End, KeyLineLeftOnIsTakenOffAtTheEnd) {
   SimPc pc;

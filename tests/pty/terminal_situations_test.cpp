@@ -252,12 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,
 // Standard input is a pipe that nothing is written to; the keys typed at the
 // terminal are not the quiz's. Its signal keys work: Ctrl+C is the break
 // ("*Break*", no exit prompt, status 0), Ctrl+\ gives the terminal back and
-// ends the run by SIGQUIT. Nothing typed there is echoed over the quiz or
-// left for the shell.
+// ends the run by SIGQUIT, as SIGTERM and SIGHUP from outside do. Nothing
+// typed there is echoed over the quiz or left for the shell, and the cursor
+// is given back where the shell's output goes on: behind "*Break*", or at
+// the prompt whose input was awaited.
 struct SignalKey {
   const char* name;
-  const char* key;
-  int signal;  // 0: the break, a normal exit
+  const char* key;   // null: the signal sent from outside
+  int signal;        // 0: the break, a normal exit
+  int cursorColumn;  // on the prompt's row
+  friend void PrintTo(const SignalKey& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScreenOnlyTerminal : public TerminalSituations,
@@ -278,7 +282,11 @@ TEST_P(ScreenOnlyTerminal, SignalKeysWorkAndNothingTypedIsLeftForTheShell) {
   t().type("ls\r");
   t().settle(50);
   EXPECT_EQ(t().rows(), shown) << "typing was echoed";
-  t().type(GetParam().key);
+  if (GetParam().key != nullptr) {
+    t().type(GetParam().key);
+  } else {
+    t().signal(GetParam().signal);
+  }
   ASSERT_TRUE(t().waitForExit()) << ::testing::PrintToString(t().rows());
   if (GetParam().signal == 0) {
     ASSERT_TRUE(WIFEXITED(t().waitStatus()));
@@ -292,11 +300,15 @@ TEST_P(ScreenOnlyTerminal, SignalKeysWorkAndNothingTypedIsLeftForTheShell) {
   EXPECT_EQ(t().unreadInput(), 0) << "typed bytes left for the shell";
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
   EXPECT_TRUE(t().cursor().visible);
+  EXPECT_EQ(t().cursor().row, 6);
+  EXPECT_EQ(t().cursor().column, GetParam().cursorColumn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ScreenOnlyTerminal,
-                         ::testing::Values(SignalKey{"CtrlC", "\x03", 0},
-                                           SignalKey{"CtrlBackslash", "\x1c", SIGQUIT}),
+                         ::testing::Values(SignalKey{"CtrlC", "\x03", 0, 10},
+                                           SignalKey{"CtrlBackslash", "\x1c", SIGQUIT, 3},
+                                           SignalKey{"Sigterm", nullptr, SIGTERM, 3},
+                                           SignalKey{"Sighup", nullptr, SIGHUP, 3}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Keys typed at the keyboard after the last line are not left for the shell.
