@@ -10,6 +10,10 @@
 
 extern char** environ;
 
+// Kept in the program although nothing reads it, so that `strings` shows
+// which version this is.
+[[gnu::used]] static constexpr char versionText[] = "Mirvaket Quiz " MVQ_VERSION;
+
 int main() {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
