@@ -2,9 +2,10 @@
 // runs on a pseudo-terminal whose other side is a terminal emulator
 // (libvterm, through the pty test harness); a few replies are typed, and the
 // emulator's cells are written out as an SVG of a light-grey-on-black
-// 80 x 25 screen with its cursor.
-// Usage: mvq_screenshot path/to/mirvaket-quiz path/to/screenshot.svg
-// (`cmake --build build/ci --target screenshot` draws the checked-in one).
+// 80 x 25 screen with its cursor, and as text, a line per row (trailing
+// blanks left out), the screen that the picture must show.
+// Usage: mvq_screenshot path/to/mirvaket-quiz path/to/screenshot.svg path/to/screenshot.txt
+// (`cmake --build build/ci --target screenshot` draws the checked-in ones).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,29 +14,52 @@
 
 namespace {
 
-// A row as the emulator shows it, escaped for XML and padded with blanks to
-// the full width so that every row is spaced alike.
-std::string xmlRow(const std::string& utf8, int columns) {
-  std::string out;
-  int characters = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
+constexpr int cellWidth = 9;
+constexpr int cellHeight = 18;
+constexpr int rows = 25;
+constexpr int columns = 80;
+
+// A row as SVG text with every character placed at its own cell: one x for
+// each character, the blanks left out. No browser then has a say in the
+// advance of a glyph or in blanks (which Chromium drops or stretches), so
+// the picture shows the same rows and columns in every one.
+std::string svgRow(const std::string& utf8, int row) {
+  std::string xs;
+  std::string text;
+  int column = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++column) {
+    std::size_t length = 1;
+    while (i + length < utf8.size() &&
+           (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    const std::string character = utf8.substr(i, length);
+    i += length;
+    if (character == " ") continue;
+    if (!xs.empty()) xs += ' ';
+    xs += std::to_string(column * cellWidth);
+    if (character == "&") {
+      text += "&amp;";
+    } else if (character == "<") {
+      text += "&lt;";
+    } else if (character == ">") {
+      text += "&gt;";
+    } else {
+      text += character;
     }
   }
-  if (characters < columns) out.append(static_cast<std::size_t>(columns - characters), ' ');
-  return out;
+  if (text.empty()) return {};
+  return "<text x=\"" + xs + "\" y=\"" + std::to_string(row * cellHeight - 4) + "\">" + text +
+         "</text>\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s path/to/mirvaket-quiz path/to/screenshot.svg\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: %s path/to/mirvaket-quiz path/to/screenshot.svg path/to/screenshot.txt\n",
+                 argv[0]);
     return 2;
   }
   pty_test::PtyTerminal terminal({25, 80});
@@ -54,11 +78,8 @@ int main(int argc, char** argv) {
   }
   terminal.settle(100);
 
-  constexpr int cellWidth = 9;
-  constexpr int cellHeight = 18;
-  constexpr int rows = 25;
-  constexpr int columns = 80;
   std::ofstream svg(argv[2]);
+  std::ofstream text(argv[3]);
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << columns * cellWidth + 16
       << "\" height=\"" << rows * cellHeight + 16 << "\" viewBox=\"-8 -8 "
       << columns * cellWidth + 16 << " " << rows * cellHeight + 16 << "\">\n"
@@ -66,9 +87,9 @@ int main(int argc, char** argv) {
       << "<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"15\" "
          "fill=\"#aaa\" xml:space=\"preserve\">\n";
   for (int row = 1; row <= rows; ++row) {
-    const std::string line = xmlRow(terminal.row(row), columns);
-    svg << "<text x=\"0\" y=\"" << row * cellHeight - 4 << "\" textLength=\"" << columns * cellWidth
-        << "\" lengthAdjust=\"spacing\">" << line << "</text>\n";
+    const std::string line = terminal.row(row);
+    svg << svgRow(line, row);
+    text << line << "\n";
   }
   svg << "</g>\n";
   const pty_test::Cursor cursor = terminal.cursor();

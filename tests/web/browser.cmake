@@ -23,3 +23,13 @@ set_tests_properties(
              ENVIRONMENT
              "NODE_PATH=${npm_dir}/node_modules;MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_SITE=${CMAKE_BINARY_DIR}/site;MVQ_SINGLE_PAGE=${CMAKE_BINARY_DIR}/mirvaket-quiz.html;MVQ_PICTURE=${CMAKE_BINARY_DIR}/quiz-in-browser.png"
 )
+
+# The README's picture of the quiz, as Chromium draws it.
+add_test(NAME readme_picture COMMAND ${MVQ_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/readme_picture.test.cjs)
+set_tests_properties(
+  readme_picture
+  PROPERTIES LABELS browser
+             TIMEOUT 120
+             ENVIRONMENT
+             "NODE_PATH=${npm_dir}/node_modules;MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_README_PICTURE=${PROJECT_SOURCE_DIR}/docs/screenshot.svg;MVQ_README_SCREEN=${PROJECT_SOURCE_DIR}/docs/screenshot.txt"
+)
