@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,10 @@ struct ProgramEnd {
 // Runs the program with an environment of its own (no TERM, no locale).
 // `arrange` runs in the child before the program starts and sets up its
 // standard input and output; `meanwhile` is called in the parent every few
-// milliseconds while the program runs. The program is killed after
-// `timeoutMs`.
+// milliseconds while the program runs, with the program's process. The
+// program is killed after `timeoutMs`.
 ProgramEnd runProgram(const std::function<void()>& arrange,
-                      const std::function<void()>& meanwhile = {}, int timeoutMs = 10000) {
+                      const std::function<void(pid_t)>& meanwhile = {}, int timeoutMs = 10000) {
   ProgramEnd run;
   const pid_t pid = fork();
   if (pid < 0) return run;
@@ -67,7 +68,7 @@ ProgramEnd runProgram(const std::function<void()>& arrange,
       wait4(pid, &raw, 0, &usage);
       break;
     }
-    if (meanwhile) meanwhile();
+    if (meanwhile) meanwhile(pid);
     poll(nullptr, 0, 2);
   }
   if (WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
@@ -296,7 +297,7 @@ TEST(InputFailsMidway, ConnectionResetEndsTheInputAtTheNextQuestion) {
         dup2(accepted, STDIN_FILENO);
         openAs(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
       },
-      [&] {
+      [&](pid_t) {
         if (reset || files.read("out") != upToThirdPrompt) return;
         // The program has taken both replies and waits for the third.
         linger abort = {1, 0};
@@ -329,7 +330,7 @@ TEST(InputSlow, NonBlockingPipeGetsEveryReply) {
         dup2(ends[0], STDIN_FILENO);
         openAs(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
       },
-      [&] {
+      [&](pid_t) {
         if (ends[1] < 0) return;
         // The next reply once the program has asked for it.
         if (!endsWith(files.read("out"), "? ")) return;
@@ -345,6 +346,75 @@ TEST(InputSlow, NonBlockingPipeGetsEveryReply) {
   expectNormalEnd(run);
   EXPECT_EQ(files.read("out"), plain);
 }
+
+// --- A break from outside ------------------------------------------------------------------
+
+// `kill -INT` while the program waits for its redirected input is the break,
+// as the byte 3 is: "*Break*" ends the output, after the prompt whose line
+// was being read, and the status is 0, as at every end. A program started
+// with SIGINT ignored (a script's background job) keeps it ignored and goes
+// on to the end of its input.
+struct InterruptCase {
+  const char* name;
+  std::string sent;  // before the interrupt
+  bool ignoredAtStart;
+  std::string ending;  // the output's last bytes
+  friend void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InterruptFromOutside : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptFromOutside, WhileTheInputIsAwaited) {
+  const InterruptCase& c = GetParam();
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(write(ends[1], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+  TemporaryFiles files;
+  const std::string out = files.path("out");
+  // The prompt of the line that the sent bytes leave open.
+  const auto prompts = static_cast<std::size_t>(std::count(c.sent.begin(), c.sent.end(), '\n')) + 1;
+  auto promptsShown = [](const std::string& output) {
+    std::size_t n = 0;
+    for (std::size_t at = output.find("\r\n? "); at != std::string::npos;
+         at = output.find("\r\n? ", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  bool interrupted = false;
+  const ProgramEnd run = runProgram(
+      [&] {
+        dup2(ends[0], STDIN_FILENO);
+        openAs(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+        if (c.ignoredAtStart) signal(SIGINT, SIG_IGN);
+      },
+      [&](pid_t pid) {
+        if (interrupted) return;
+        const std::string output = files.read("out");
+        if (promptsShown(output) < prompts || !endsWith(output, "? ")) return;
+        kill(pid, SIGINT);
+        interrupted = true;
+        // Ignored, it leaves the program waiting: the input's end ends it.
+        if (c.ignoredAtStart) {
+          close(ends[1]);
+          ends[1] = -1;
+        }
+      });
+  close(ends[0]);
+  if (ends[1] >= 0) close(ends[1]);
+  EXPECT_TRUE(interrupted);
+  expectNormalEnd(run);
+  const std::string output = files.read("out");
+  EXPECT_TRUE(endsWith(output, c.ending))
+      << output.substr(output.size() - std::min<std::size_t>(output.size(), 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interrupts, InterruptFromOutside,
+    ::testing::Values(InterruptCase{"AtTheFirstReply", "", false, "\r\n? *Break*"},
+                      InterruptCase{"InTheSecondReply", "C\nab", false, "\r\n? *Break*"},
+                      InterruptCase{"IgnoredAtTheStart", "", true, endOfInputReport}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- Standard output that fails ----------------------------------------------------------
 
@@ -407,7 +477,7 @@ TEST(OutputFailsMidway, ReaderGoneAfterTheFirstBytes) {
         openAs(STDIN_FILENO, in, O_RDONLY);
         dup2(writer, STDOUT_FILENO);
       },
-      [&] {
+      [&](pid_t) {
         if (reader < 0) return;
         char buffer[300];
         const ssize_t got = read(reader, buffer, sizeof buffer - received.size());
@@ -444,7 +514,7 @@ TEST(OutputSlow, NonBlockingPipeGetsTheWholeOutput) {
         openAs(STDIN_FILENO, in, O_RDONLY);
         dup2(writer, STDOUT_FILENO);
       },
-      take, 20000);
+      [&](pid_t) { take(); }, 20000);
   close(writer);
   // What is left in the pipe, up to its end.
   for (std::size_t before = received.size() + 1; before != received.size();) {

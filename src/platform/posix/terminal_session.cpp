@@ -69,22 +69,36 @@ std::string cursorStyleText(int style) {
   return "\x1b[" + std::to_string(style) + " q";
 }
 
+// Waits until `fd` (a redirected standard input) has bytes, its end or an
+// error, letting in the signals that a wait lets in, a SIGINT as the break;
+// false when a signal handler woke the wait first.
+bool pollForInput(int fd) {
+  pollfd readable = {fd, POLLIN, 0};
+  setWaitingForKey(true);
+  const int ready = ppoll(&readable, 1, nullptr, posix::waitMask());
+  setWaitingForKey(false);
+  return ready > 0 || (ready < 0 && errno != EINTR);
+}
+
+// Without a terminal the signals are taken over all the same, so that a
+// SIGINT while the redirected input is awaited is the break, as it is with
+// one; nothing is given back when a signal ends the run.
 class NoTerminal final : public Session {
  public:
-  explicit NoTerminal(Display& display) : display_(display) {}
+  explicit NoTerminal(Display& display) : display_(display) { installSignalHandlers(); }
   void flush() override { display_.changes().clear(); }
   Key waitKey() override { return namedKey(KeyName::endOfInput); }
   bool keyWaiting() override { return false; }
   void discardTypedAhead() override {}
-  const sigset_t* waitMask() const override { return nullptr; }
+  const sigset_t* waitMask() const override { return posix::waitMask(); }
   void noticeSignals() override {}
   bool awaitInput(int fd) override {
-    pollfd readable = {fd, POLLIN, 0};
-    while (poll(&readable, 1, -1) < 0 && errno == EINTR) {
+    while (!pollForInput(fd)) {
+      if (takeSignalNotes().interrupted) return false;
     }
     return true;
   }
-  void giveBack() override {}
+  void giveBack() override { releaseSignalHandlers(); }
 
  private:
   Display& display_;
@@ -375,11 +389,7 @@ bool TerminalSession::awaitInput(int fd) {
       interrupted_ = false;
       return false;
     }
-    pollfd readable = {fd, POLLIN, 0};
-    setWaitingForKey(true);
-    const int ready = ppoll(&readable, 1, nullptr, waitMask());
-    setWaitingForKey(false);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (pollForInput(fd)) return true;
     noticeSignals();
   }
 }

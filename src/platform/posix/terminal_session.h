@@ -55,7 +55,9 @@ class Session {
   virtual void giveBack() = 0;
 };
 
-// The form without a terminal: the display's changes are taken and dropped.
+// The form without a terminal: the display's changes are taken and dropped,
+// and the signals are taken over (a SIGINT while the redirected input is
+// awaited is the break) until the give-back.
 std::unique_ptr<Session> noTerminal(Display& display);
 
 struct SessionOptions {
