@@ -4,6 +4,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -39,8 +40,8 @@ void drain(platform::posix::KeyDecoder& decoder) {
 }  // namespace
 
 // The input is a few option bits, then runs of bytes, each run followed by
-// a choice of what happens next: more bytes, the delay passing, or the answer
-// to the cursor style's question (a status string) being expected or not.
+// a choice of what happens next: more bytes, the delay passing, the
+// start-up questions being asked, or a pause before the next run.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   static constexpr std::uint8_t erases[] = {127, 8, 21, 0};
@@ -59,19 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DecoderOptions options = sets[input.ConsumeIntegralInRange<std::size_t>(0, std::size(sets) - 1)];
   options.erase = erases[input.ConsumeIntegralInRange<std::size_t>(0, 3)];
   platform::posix::KeyDecoder decoder(options);
+  using platform::posix::Question;
+  platform::posix::Moment now{};
 
   while (input.remaining_bytes() > 0) {
     const std::vector<std::uint8_t> run =
         input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 64));
-    for (std::uint8_t b : run) decoder.add(b);
+    for (std::uint8_t b : run) decoder.add(b, now);
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
       case 0: break;
       case 1:
         decoder.timeout();
         check(!decoder.pending());
         break;
-      case 2: decoder.expectStatusString(true); break;
-      case 3: decoder.expectStatusString(false); break;
+      case 2:
+        decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
+                       Question::deviceAttributes},
+                      now);
+        break;
+      case 3:
+        now += std::chrono::milliseconds(input.ConsumeIntegralInRange<int>(0, 2000));
+        decoder.settle(now);
+        break;
     }
     drain(decoder);
   }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace pty_test {
@@ -211,19 +212,53 @@ void PtyTerminal::type(std::string_view bytes) {
   writeAll(master_, bytes.data(), bytes.size());
 }
 
-// While the program's output is fed to the emulator, its answers are
-// gathered and sent in one write, as a terminal sends a reply whole (libvterm
-// hands a reply over in pieces).
+// The answers go out by the options' timing: the first piece `delayMs` after
+// the question, after the answers before it; a cut answer's rest `gapMs`
+// after its first piece. While the program's output is fed to the emulator
+// the answers wait for the end of the feed, so that a reply that libvterm
+// hands over in pieces goes out whole, as a terminal sends it.
 void PtyTerminal::answerProgram(std::string_view bytes) {
   if (capturing_) {
     captured_.append(bytes);
-  } else if (options_.holdAnswers) {
-    heldAnswers_.append(bytes);
-  } else if (feeding_) {
-    answers_.append(bytes);
-  } else {
-    type(bytes);
+    return;
   }
+  if (options_.holdAnswers) {
+    heldAnswers_.append(bytes);
+    return;
+  }
+  const AnswerTiming& timing = options_.timing;
+  const Clock::time_point now = Clock::now();
+  Clock::time_point at = now + std::chrono::milliseconds(timing.delayMs);
+  if (!scheduled_.empty()) at = std::max(at, scheduled_.back().at);
+  const bool joins =
+      feeding_ && !scheduled_.empty() && scheduled_.back().at == at && timing.cutAfter == 0;
+  if (joins) {
+    scheduled_.back().bytes.append(bytes);
+  } else if (timing.cutAfter == 0 || timing.cutAfter >= bytes.size()) {
+    scheduled_.push_back({at, std::string(bytes)});
+  } else {
+    scheduled_.push_back({at, std::string(bytes.substr(0, timing.cutAfter))});
+    scheduled_.push_back(
+        {at + std::chrono::milliseconds(timing.gapMs), std::string(bytes.substr(timing.cutAfter))});
+  }
+  if (!feeding_) sendDueAnswers();
+}
+
+void PtyTerminal::sendDueAnswers() {
+  const Clock::time_point now = Clock::now();
+  while (!scheduled_.empty() && scheduled_.front().at <= now) {
+    type(scheduled_.front().bytes);
+    scheduled_.pop_front();
+  }
+}
+
+// A wait of `timeoutMs` (-1: none), shortened to the next answer's time.
+int PtyTerminal::msUntilNextAnswer(int timeoutMs) const {
+  if (scheduled_.empty()) return timeoutMs;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(scheduled_.front().at - Clock::now()).count();
+  const int next = static_cast<int>(std::max<long long>(left, 0));
+  return timeoutMs < 0 ? next : std::min(timeoutMs, next);
 }
 
 void PtyTerminal::releaseAnswers() {
@@ -232,42 +267,94 @@ void PtyTerminal::releaseAnswers() {
   heldAnswers_.clear();
 }
 
-// The emulator gets the bytes in order; a kitty keyboard query is answered
-// right where it stands, after what the emulator answers for the bytes
-// before it. A DECRQM for metaSendsEscape, when the options say so, is
-// answered in the emulator's stead and never reaches it, so that the program
-// gets one answer, as from xterm; the bytes that may begin it wait for the
-// next read.
+namespace {
+
+// The questions the harness may answer in the emulator's stead, and what
+// each terminal answers to them (nothing where a terminal has no row).
+constexpr std::string_view kittyQuery = "\x1b[?u";
+constexpr std::string_view cursorStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view metaQuery = "\x1b[?1036$p";
+constexpr std::string_view modifyOtherKeysQuery = "\x1b[?4m";
+constexpr std::string_view attributesQuery = "\x1b[c";
+constexpr std::string_view questions[] = {kittyQuery, cursorStyleQuery, metaQuery,
+                                          modifyOtherKeysQuery, attributesQuery};
+
+struct Reply {
+  Answerer answerer;
+  std::string_view question;
+  std::string_view answer;
+};
+// clang-format off
+constexpr Reply replies[] = {
+    // xterm 379: a steady block cursor, metaSendsEscape reset, modifyOtherKeys
+    // at the level asked for.
+    {Answerer::xterm, cursorStyleQuery, "\x1bP1$r2 q\x1b\\"},
+    {Answerer::xterm, metaQuery, "\x1b[?1036;2$y"},
+    {Answerer::xterm, modifyOtherKeysQuery, "\x1b[>4;2m"},
+    {Answerer::xterm, attributesQuery, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+    // kitty 0.26: its keyboard protocol, a blinking block, no metaSendsEscape.
+    {Answerer::kitty, kittyQuery, "\x1b[?0u"},
+    {Answerer::kitty, cursorStyleQuery, "\x1bP1$r1 q\x1b\\"},
+    {Answerer::kitty, metaQuery, "\x1b[?1036;0$y"},
+    {Answerer::kitty, attributesQuery, "\x1b[?62;c"},
+    // VTE 0.70: metaSendsEscape known, neither the cursor style nor
+    // modifyOtherKeys answered.
+    {Answerer::vte, metaQuery, "\x1b[?1036;2$y"},
+    {Answerer::vte, attributesQuery, "\x1b[?65;1;9c"},
+    // The Linux console: the device attributes only.
+    {Answerer::linuxConsole, attributesQuery, "\x1b[?6c"},
+};
+// clang-format on
+
+}  // namespace
+
+// The emulator gets the bytes in order. The questions that the harness
+// answers (all of them for a terminal of a known kind; the kitty query and
+// the DECRQM for metaSendsEscape, when the options say so, in the
+// emulator's place) are answered right where they stand, after what the
+// emulator answers for the bytes before them, and never reach the emulator,
+// so that the program gets one answer; the bytes that may begin one wait for
+// the next read.
 void PtyTerminal::feed(std::string_view bytes) {
   output_.append(bytes);
   feeding_ = true;
-  static constexpr std::string_view kittyQuery = "\x1b[?u";
-  static constexpr std::string_view metaQuery = "\x1b[?1036$p";
-  const bool meta = options_.metaSendsEscapeState != 0;
+  const bool scripted = options_.answerer != Answerer::emulator;
+  const auto answerOf = [&](std::string_view question) -> std::optional<std::string> {
+    if (scripted) {
+      for (const Reply& r : replies) {
+        if (r.answerer == options_.answerer && r.question == question) return std::string(r.answer);
+      }
+      return std::string();
+    }
+    if (question == kittyQuery && options_.kittyKeyboard) return std::string("\x1b[?0u");
+    if (question == metaQuery && options_.metaSendsEscapeState != 0) {
+      return "\x1b[?1036;" + std::to_string(options_.metaSendsEscapeState) + "$y";
+    }
+    return std::nullopt;  // the emulator's to answer
+  };
+  std::vector<std::string_view> taken;
+  for (std::string_view q : questions) {
+    if (answerOf(q)) taken.push_back(q);
+  }
   std::string data = std::move(heldQuery_);
   heldQuery_.clear();
   data.append(bytes);
-  auto endsHere = [&](std::size_t end, std::string_view query) {
-    return end >= query.size() && data.compare(end - query.size(), query.size(), query) == 0;
-  };
   std::size_t from = 0;
   for (std::size_t end = 1; end <= data.size(); ++end) {
-    if (options_.kittyKeyboard && endsHere(end, kittyQuery)) {
-      vterm_input_write(vterm_, data.data() + from, end - from);
+    for (std::string_view q : taken) {
+      if (end - from < q.size() || data.compare(end - q.size(), q.size(), q) != 0) continue;
+      vterm_input_write(vterm_, data.data() + from, end - q.size() - from);
       from = end;
-      answerProgram("\x1b[?0u");
-    } else if (meta && endsHere(end, metaQuery) && end - metaQuery.size() >= from) {
-      vterm_input_write(vterm_, data.data() + from, end - metaQuery.size() - from);
-      from = end;
-      answerProgram("\x1b[?1036;" + std::to_string(options_.metaSendsEscapeState) + "$y");
+      const std::string answer = *answerOf(q);
+      if (!answer.empty()) answerProgram(answer);
+      break;
     }
   }
   std::size_t to = data.size();
-  if (meta) {
-    for (std::size_t length = std::min(metaQuery.size() - 1, data.size() - from); length > 0;
-         --length) {
-      if (data.compare(data.size() - length, length, metaQuery.substr(0, length)) == 0) {
-        to = data.size() - length;
+  for (std::string_view q : taken) {
+    for (std::size_t length = std::min(q.size() - 1, data.size() - from); length > 0; --length) {
+      if (data.compare(data.size() - length, length, q.substr(0, length)) == 0) {
+        to = std::min(to, data.size() - length);
         break;
       }
     }
@@ -276,8 +363,7 @@ void PtyTerminal::feed(std::string_view bytes) {
   heldQuery_ = data.substr(to);
   vterm_screen_flush_damage(screen_);
   feeding_ = false;
-  if (!answers_.empty()) type(answers_);
-  answers_.clear();
+  sendDueAnswers();
 }
 
 std::string PtyTerminal::keySent(int vtermKey) {
@@ -295,7 +381,8 @@ pid_t PtyTerminal::foregroundGroup() const {
 std::size_t PtyTerminal::pump(int timeoutMs) {
   std::size_t total = 0;
   pollfd watched = {master_, POLLIN, 0};
-  int ready = poll(&watched, 1, timeoutMs);
+  int ready = poll(&watched, 1, msUntilNextAnswer(timeoutMs));
+  sendDueAnswers();
   if (ready <= 0) return 0;
   char buffer[8192];
   for (;;) {

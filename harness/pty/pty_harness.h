@@ -7,7 +7,9 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,23 @@ struct VTerm;
 struct VTermScreen;
 
 namespace pty_test {
+
+// Who answers the program's questions (the kitty keyboard protocol's CSI ? u,
+// DECRQSS for the cursor style, DECRQM for metaSendsEscape, XTQMODKEYS and
+// the device attributes): the emulator (libvterm, with the two options
+// below), or the harness in its stead, as each of these terminals answers
+// them; `none` answers nothing, as a terminal that knows none of them.
+enum class Answerer : std::uint8_t { emulator, xterm, kitty, vte, linuxConsole, none };
+
+// When the answers reach the program: `delayMs` after their question came
+// (a distant or slow terminal), each cut after `cutAfter` bytes (0: whole)
+// with the rest `gapMs` later (a link that splits them). The answers keep
+// their order, as on one connection.
+struct AnswerTiming {
+  int delayMs = 0;
+  std::size_t cutAfter = 0;
+  int gapMs = 0;
+};
 
 struct TerminalOptions {
   int rows = 25;
@@ -31,6 +50,8 @@ struct TerminalOptions {
   // Keep the terminal's answers to the program's questions until
   // releaseAnswers(), as a slow terminal or connection would.
   bool holdAnswers = false;
+  Answerer answerer = Answerer::emulator;
+  AnswerTiming timing = {};
 };
 
 // How a program is started on the terminal.
@@ -72,6 +93,9 @@ class PtyTerminal {
   void type(std::string_view bytes);
   // Sends the answers held so far and answers at once from now on.
   void releaseAnswers();
+  // Answers given and not sent yet, by their timing; pump() sends them when
+  // their time comes.
+  bool answersScheduled() const { return !scheduled_.empty(); }
   // Reads and emulates what the program writes until `done` holds; false
   // when `timeoutMs` passed first.
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -151,9 +175,16 @@ class PtyTerminal {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;
+  void sendDueAnswers();
+  int msUntilNextAnswer(int timeoutMs) const;
+
+  struct Scheduled {
+    std::chrono::steady_clock::time_point at;
+    std::string bytes;
+  };
   std::string heldQuery_;  // the start of a query not yet complete
   bool feeding_ = false;
-  std::string answers_;  // gathered while feeding
+  std::deque<Scheduled> scheduled_;  // answers to send, in order
   bool capturing_ = false;
   std::string captured_;
   std::string heldAnswers_;

@@ -689,7 +689,7 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder;
-    decoder.expectStatusString(true);
+    decoder.asked({Question::cursorStyle, Question::deviceAttributes}, {});
     for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
     decoder.timeout();
     EXPECT_EQ(decoder.cursorStyleReport(), c.style);
@@ -700,7 +700,7 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
 
   // An answer split over reads.
   KeyDecoder decoder;
-  decoder.expectStatusString(true);
+  decoder.asked({Question::cursorStyle, Question::deviceAttributes}, {});
   for (char b : "\033P1$r"sv) decoder.add(static_cast<std::uint8_t>(b));
   EXPECT_TRUE(decoder.pending());
   for (char b : "1 q\033"sv) decoder.add(static_cast<std::uint8_t>(b));
@@ -729,6 +729,172 @@ TEST(KeyDecoder, ReplySplitOverReads) {
   EXPECT_TRUE(decoder.pending());
   for (char b : "1u"sv) decoder.add(static_cast<std::uint8_t>(b));
   EXPECT_TRUE(decoder.kittyReplySeen());
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+// --- The conversation with the terminal, with the bytes' arrival times --------------
+
+// Bytes that arrived at a time (ms after the questions were sent); `from`
+// before `at` when they were found waiting and came at some time between.
+struct Piece {
+  int at;
+  std::string_view bytes;
+  int from = -1;
+};
+
+constexpr Moment start{};
+Moment ms(int count) {
+  return start + std::chrono::milliseconds(count);
+}
+
+// Feeds the pieces as the terminal session does: the held bytes are decided
+// whenever their deadline comes before the next piece, and at the end.
+std::vector<Key> converse(KeyDecoder& decoder, const std::vector<Piece>& pieces) {
+  for (const Piece& piece : pieces) {
+    while (std::optional<Moment> due = decoder.deadline()) {
+      if (*due > ms(piece.from >= 0 ? piece.from : piece.at)) break;
+      decoder.settle(*due);
+    }
+    const Arrival arrival = piece.from >= 0 ? Arrival(ms(piece.from), ms(piece.at)) : ms(piece.at);
+    for (char b : piece.bytes) decoder.add(static_cast<std::uint8_t>(b), arrival);
+  }
+  while (std::optional<Moment> due = decoder.deadline()) decoder.settle(*due);
+  return drain(decoder);
+}
+
+const std::vector<Question> xtermQuestions = {Question::cursorStyle, Question::modeState,
+                                              Question::deviceAttributes};
+
+struct ConversationCase {
+  const char* name;
+  std::vector<Piece> pieces;
+  std::vector<Key> keys;
+  std::optional<int> style = std::nullopt;
+};
+
+void expectConversations(const std::vector<ConversationCase>& cases) {
+  for (const ConversationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    decoder.asked(xtermQuestions, start);
+    EXPECT_EQ(describeAll(converse(decoder, c.pieces)), describeAll(c.keys));
+    EXPECT_EQ(decoder.cursorStyleReport(), c.style);
+  }
+}
+
+// An answer cut anywhere and its rest delayed far beyond the escape delay is
+// still one answer: nothing of it is typed, the keys around it are kept, and
+// what it says is taken.
+TEST(Conversation, AnAnswerCutAnywhereIsStillAnAnswer) {
+  const Key a = charKey('a');
+  const Key c = charKey('c');
+  expectConversations({
+      {"attributes after ESC", {{0, "a"}, {10, "\033"}, {210, "[?64;1;22c"}, {300, "c"}}, {a, c}},
+      {"attributes after ESC [", {{0, "a"}, {10, "\033["}, {400, "?64;22c"}, {500, "c"}}, {a, c}},
+      {"attributes in the numbers",
+       {{0, "a"}, {10, "\033[?64;1"}, {600, "5;22c"}, {700, "c"}},
+       {a, c}},
+      {"mode state before $", {{10, "\033[?1036;2"}, {300, "$y"}, {310, "c"}}, {c}},
+      {"status string after ESC P", {{10, "\033P"}, {400, "1$r2 q\033\\"}, {410, "c"}}, {c}, 2},
+      {"status string after ESC P 1", {{10, "\033P1"}, {400, "$r2 q\033\\c"}}, {c}, 2},
+      {"status string in its terminator", {{10, "\033P1$r4 q\033"}, {900, "\\c"}}, {c}, 4},
+      {"in three pieces", {{5, "\033P1$"}, {300, "r6 q"}, {600, "\033\\c"}}, {c}, 6},
+      {"a 10 ms gap",
+       {{0, "a\033P1$r2"}, {10, " q\033"}, {20, "\\\033[?6"}, {30, "4cc"}},
+       {a, c},
+       2},
+  });
+}
+
+// Keys typed while the answers are awaited are taken as the escape delay
+// takes them: a byte that cannot continue an answer is decoded at once, and
+// a pause of the escape delay between bytes parts keys as it always does.
+TEST(Conversation, KeysWhileAnswersAreAwaited) {
+  expectConversations({
+      {"Esc, a pause, a letter", {{10, "\033"}, {100, "a"}}, {namedKey(escape), charKey('a')}},
+      {"Esc and a letter at once", {{10, "\033a"}}, {charKey('a', A)}},
+      {"Esc, a pause, [ A",
+       {{10, "\033"}, {100, "["}, {101, "A"}},
+       {namedKey(escape), charKey('['), charKey('A')}},
+      {"Up at once", {{10, "\033[A"}}, {namedKey(up)}},
+      {"Alt+P and a letter", {{10, "\033Pa"}}, {charKey('P', A), charKey('a')}},
+      {"Alt+P, 1 and a letter",
+       {{10, "\033P1"}, {20, "x"}},
+       {charKey('P', A), charKey('1'), charKey('x')}},
+      {"Alt+P held down",
+       {{10, "\033P\033P\033P"}},
+       {charKey('P', A), charKey('P', A), charKey('P', A)}},
+      {"Alt+P and Ctrl+G", {{10, "\033P\a"}}, {charKey('P', A), charKey(7)}},
+      {"Alt+P with 70 letters behind",
+       {{10, "\033P" + std::string(70, 'a')}},
+       [] {
+         std::vector<Key> keys = {charKey('P', A)};
+         keys.insert(keys.end(), 70, charKey('a'));
+         return keys;
+       }()},
+  });
+}
+
+// A terminal that never answers: once the answers are no longer due, a
+// lone ESC or ESC P waits only the escape delay, yet a late answer that
+// comes whole is still no key.
+TEST(Conversation, ATerminalThatNeverAnswers) {
+  KeyDecoder decoder;
+  decoder.asked(xtermQuestions, start);
+  decoder.add(27, ms(10));
+  EXPECT_EQ(decoder.deadline(), ms(10 + answerDelayMs));  // an answer may be beginning
+  decoder.settle(ms(10 + answerDelayMs));
+  EXPECT_EQ(decoder.next(), namedKey(escape));
+  for (std::string_view alone : {"\033"sv, "\033P"sv, "\033["sv}) {
+    for (char b : alone) decoder.add(static_cast<std::uint8_t>(b), ms(5000));
+    EXPECT_EQ(decoder.deadline(), ms(5000 + escapeDelayMs)) << alone.size();
+    decoder.settle(ms(5000 + escapeDelayMs));
+    EXPECT_TRUE(decoder.next().has_value());
+  }
+  EXPECT_EQ(describeAll(converse(decoder, {{9000, "\033P1$r3 q\033\\"}, {9001, "x"}})),
+            describeAll({charKey('x')}));
+  EXPECT_EQ(decoder.cursorStyleReport(), 3);
+}
+
+// The escape delay counts from the bytes' arrival: the rest of a key that
+// was waiting when the terminal was looked at again (the program had been
+// held up) belongs to it, however late it was read.
+TEST(Conversation, RestFoundWaitingAfterAHoldUp) {
+  struct HoldUpCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<Key> keys;
+  };
+  const HoldUpCase cases[] = {
+      {"Left", {{0, "\033"}, {100, "[D", 0}}, {namedKey(left)}},
+      {"Del", {{0, "\033[3"}, {100, "~", 0}}, {namedKey(del)}},
+      {"Home", {{0, "\033O"}, {150, "H", 0}}, {namedKey(home)}},
+      {"a real pause", {{0, "\033"}, {100, "[D"}}, {namedKey(escape), charKey('['), charKey('D')}},
+  };
+  for (const HoldUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    EXPECT_EQ(describeAll(converse(decoder, c.pieces)), describeAll(c.keys));
+  }
+}
+
+// Each question is outstanding until its answer, or until the device
+// attributes answer of its own batch shows that its answer will not come.
+TEST(Conversation, DeviceAttributesCloseTheirBatch) {
+  KeyDecoder decoder;
+  decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::deviceAttributes}, ms(0));
+  decoder.add(0x1b, ms(1));  // the answers of a terminal that has only the cursor style
+  for (char b : "P1$r2 q\033\\"sv) decoder.add(static_cast<std::uint8_t>(b), ms(1));
+  EXPECT_FALSE(decoder.outstanding(Question::cursorStyle));
+  EXPECT_TRUE(decoder.outstanding(Question::kittyFlags));
+  decoder.asked({Question::modifyOtherKeys, Question::deviceAttributes}, ms(5));
+  EXPECT_EQ(decoder.askedAt(), ms(0));
+  for (char b : "\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(6));
+  EXPECT_FALSE(decoder.outstanding(Question::kittyFlags));
+  EXPECT_TRUE(decoder.outstanding(Question::modifyOtherKeys));
+  EXPECT_EQ(decoder.askedAt(), ms(5));
+  for (char b : "\033[>4;2m\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(7));
+  EXPECT_FALSE(decoder.answersOutstanding());
   EXPECT_FALSE(decoder.next().has_value());
 }
 

@@ -237,26 +237,99 @@ bool isPrivateMarker(std::uint8_t b) {
   return b >= 0x3C && b <= 0x3F;
 }
 
+// The form of each question's answer. In a form "#" stands for any number of
+// parameter bytes (digits, ";" and ":"), "@" for any number of bytes of a
+// status string's text (32 to 126), "%" for one of "0" and "1", and "^" for
+// the string terminator, ESC \ or BEL; every other byte stands for itself.
+// `ownFrom`: from this many bytes on, a beginning is the answer's alone; a
+// shorter one (ESC, ESC [, ESC P, ESC P 1) may also begin a key.
+struct AnswerForm {
+  Question question;
+  std::string_view form;
+  std::size_t ownFrom;
+};
+// clang-format off
+constexpr AnswerForm answerForms[] = {
+    {Question::kittyFlags,       "\x1b[?#u",    3},
+    {Question::cursorStyle,      "\x1bP%$r@^",  4},
+    {Question::modeState,        "\x1b[?#$y",   3},
+    {Question::modifyOtherKeys,  "\x1b[>#m",    3},
+    {Question::deviceAttributes, "\x1b[?#c",    3},
+};
+// clang-format on
+
+const AnswerForm& formOf(Question question) {
+  return *std::find_if(std::begin(answerForms), std::end(answerForms),
+                       [&](const AnswerForm& f) { return f.question == question; });
+}
+
+// How far `bytes` follow a form: not at all (`length` is where they leave
+// it), as a beginning that more bytes may finish, or whole (`length` is the
+// answer's length; bytes may follow it).
+struct FormMatch {
+  enum Result : std::uint8_t { no, beginning, whole } result;
+  std::size_t length;
+};
+
+FormMatch matchForm(std::string_view form, std::string_view bytes) {
+  const auto fitsRun = [](char token, std::uint8_t b) {
+    if (token == '#') return (b >= '0' && b <= '9') || b == ';' || b == ':';
+    return b >= 0x20 && b <= 0x7E;
+  };
+  std::size_t i = 0;
+  for (const char token : form) {
+    if (token == '#' || token == '@') {
+      while (i < bytes.size() && fitsRun(token, static_cast<std::uint8_t>(bytes[i]))) ++i;
+      continue;
+    }
+    if (i == bytes.size()) return {FormMatch::beginning, i};
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (token == '^') {
+      if (b == control::bell) return {FormMatch::whole, i + 1};
+      if (b != esc) return {FormMatch::no, i};
+      if (i + 1 == bytes.size()) return {FormMatch::beginning, i + 1};
+      if (bytes[i + 1] != '\\') return {FormMatch::no, i};
+      return {FormMatch::whole, i + 2};
+    }
+    const bool fits = token == '%' ? (b == '0' || b == '1') : b == static_cast<std::uint8_t>(token);
+    if (!fits) return {FormMatch::no, i};
+    ++i;
+  }
+  return {FormMatch::whole, i};
+}
+
+std::chrono::milliseconds millis(int count) {
+  return std::chrono::milliseconds(count);
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(DecoderOptions options) : options_(std::move(options)) {}
 
 // A byte arrives: it either finishes what is held, begins something new, or
 // makes a sequence longer. Whatever is decided becomes keys at once; only a
-// possible beginning of a longer sequence stays held.
-void KeyDecoder::add(std::uint8_t byte) {
+// possible beginning of a longer sequence stays held. What was held and
+// reached its deadline before this byte came is decided first, as it would
+// have been had the time been told.
+void KeyDecoder::add(std::uint8_t byte, Arrival at) {
+  if (std::optional<Moment> due = deadline(); due && at.earliest >= *due) timeout();
+  lastArrival_ = at;
   if (skipping_) {
     const bool rxvtFinal = byte == '$' && skipMarker_ == 0;
     if (isIntermediateOrParameter(byte) && !rxvtFinal) return;
     skipping_ = false;
     if (isFinalByte(byte) || rxvtFinal) {
-      if (skipMarker_ == '?' && byte == 'u') kittyReplySeen_ = true;
-      if (skipMarker_ == '?' && byte == 'c') deviceAttributesSeen_ = true;
+      if (skipMarker_ == '?' && byte == 'u') {
+        kittyReplySeen_ = true;
+        answered(Question::kittyFlags);
+      }
+      if (skipMarker_ == '?' && byte == 'c') answeredDeviceAttributes();
       return;
     }
     // Any other byte cuts the skipped sequence short and is decoded afresh.
   }
   held_.push_back(static_cast<char>(byte));
+  arrivals_.push_back(at);
   decideHeld(false);
   if (held_.size() > maxSequenceLength) {
     const std::size_t bracket = held_.find('[');
@@ -267,6 +340,7 @@ void KeyDecoder::add(std::uint8_t byte) {
     }
     skipping_ = true;
     held_.clear();
+    arrivals_.clear();
   }
 }
 
@@ -277,6 +351,68 @@ void KeyDecoder::timeout() {
 
 bool KeyDecoder::pending() const {
   return !held_.empty() || skipping_;
+}
+
+// A beginning of an outstanding answer is held for answerDelayMs; so is a
+// beginning that a key may share (a lone ESC), but only while the answers
+// are due, within answerDelayMs of their questions: a terminal that never
+// answers does not slow the Esc key down for long. Anything else waits the
+// escape delay.
+std::chrono::milliseconds KeyDecoder::holdLimit() const {
+  if (skipping_) {
+    return isPrivateMarker(static_cast<std::uint8_t>(skipMarker_)) && answersOutstanding()
+               ? millis(answerDelayMs)
+               : millis(escapeDelayMs);
+  }
+  for (const Asked& a : outstanding_) {
+    const AnswerForm& form = formOf(a.question);
+    if (matchForm(form.form, held_).result != FormMatch::beginning) continue;
+    if (held_.size() >= form.ownFrom) return millis(answerDelayMs);
+    if (arrivals_.front().latest < a.sentAt + millis(answerDelayMs)) return millis(answerDelayMs);
+  }
+  return millis(escapeDelayMs);
+}
+
+std::optional<Moment> KeyDecoder::deadline() const {
+  if (!pending()) return std::nullopt;
+  return lastArrival_.latest + holdLimit();
+}
+
+void KeyDecoder::settle(Moment now) {
+  if (std::optional<Moment> due = deadline(); due && now >= *due) timeout();
+}
+
+void KeyDecoder::asked(const std::vector<Question>& questions, Moment at) {
+  ++batches_;
+  for (Question q : questions) outstanding_.push_back({q, batches_, at});
+}
+
+bool KeyDecoder::outstanding(Question question) const {
+  return std::any_of(outstanding_.begin(), outstanding_.end(),
+                     [&](const Asked& a) { return a.question == question; });
+}
+
+std::optional<Moment> KeyDecoder::askedAt() const {
+  if (outstanding_.empty()) return std::nullopt;
+  return outstanding_.front().sentAt;
+}
+
+void KeyDecoder::answered(Question question) {
+  auto found = std::find_if(outstanding_.begin(), outstanding_.end(),
+                            [&](const Asked& a) { return a.question == question; });
+  if (found != outstanding_.end()) outstanding_.erase(found);
+}
+
+// The device attributes answer closes its batch: what was asked before it
+// and is not answered yet will not be.
+void KeyDecoder::answeredDeviceAttributes() {
+  deviceAttributesSeen_ = true;
+  auto found = std::find_if(outstanding_.begin(), outstanding_.end(), [](const Asked& a) {
+    return a.question == Question::deviceAttributes;
+  });
+  if (found == outstanding_.end()) return;
+  const int batch = found->batch;
+  std::erase_if(outstanding_, [&](const Asked& a) { return a.batch <= batch; });
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -307,14 +443,58 @@ void KeyDecoder::noteModeReport(int mode, int state) {
 }
 
 // Turns the held bytes into keys from the front for as long as they are
-// decided. With `final` (the delay passed) everything held is decided.
+// decided. With `final` (the delay passed) everything held is decided. Held
+// bytes with a pause of the escape delay between them belong together only
+// as an answer; otherwise what came before the pause is decided as the
+// escape delay decided it, and what came after it afresh.
 void KeyDecoder::decideHeld(bool final) {
   while (!held_.empty()) {
+    const std::size_t pause = pauseInHeld();
+    if (pause != 0 && !answerAcrossPause(pause, final)) {
+      decideBeforePause(pause);
+      continue;
+    }
     Scan s = scan(0, final);
     if (!s.complete) break;
-    held_.erase(0, std::max<std::size_t>(s.length, 1));
+    const std::size_t length = std::min(std::max<std::size_t>(s.length, 1), held_.size());
+    held_.erase(0, length);
+    arrivals_.erase(arrivals_.begin(), arrivals_.begin() + static_cast<std::ptrdiff_t>(length));
     if (s.key) keys_.push_back(*s.key);
   }
+}
+
+// The first held byte that came the escape delay after the one before it,
+// or 0 for none.
+std::size_t KeyDecoder::pauseInHeld() const {
+  for (std::size_t i = 1; i < arrivals_.size(); ++i) {
+    if (arrivals_[i].earliest - arrivals_[i - 1].latest >= millis(escapeDelayMs)) return i;
+  }
+  return 0;
+}
+
+// Whether the held bytes may be an outstanding answer that the pause cut:
+// while more may come, as long as they follow its form; once decided, only
+// when the answer came whole or was its own before the pause (then it is
+// dropped, not typed).
+bool KeyDecoder::answerAcrossPause(std::size_t pause, bool final) const {
+  return std::any_of(outstanding_.begin(), outstanding_.end(), [&](const Asked& a) {
+    const AnswerForm& form = formOf(a.question);
+    const FormMatch m = matchForm(form.form, held_);
+    if (m.result == FormMatch::whole) return true;
+    if (m.result == FormMatch::no) return false;
+    return !final || pause >= form.ownFrom;
+  });
+}
+
+void KeyDecoder::decideBeforePause(std::size_t pause) {
+  const std::string after = held_.substr(pause);
+  const std::vector<Arrival> afterTimes(arrivals_.begin() + static_cast<std::ptrdiff_t>(pause),
+                                        arrivals_.end());
+  held_.resize(pause);
+  arrivals_.resize(pause);
+  decideHeld(true);
+  held_ += after;
+  arrivals_.insert(arrivals_.end(), afterTimes.begin(), afterTimes.end());
 }
 
 KeyDecoder::Scan KeyDecoder::scan(std::size_t start, bool final) {
@@ -341,13 +521,7 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::size_t start, bool final) {
     return {true, 1, namedKey(KeyName::escape)};
   }
   const auto c = static_cast<std::uint8_t>(held_[start + 1]);
-  if (c == 'P' && expectStatusString_) {
-    Scan s = scanStatusString(start);
-    if (s.complete || !final) return s;
-    // The delay passed without its end: it was Alt+P, and what follows is
-    // decoded afresh.
-    return {true, 2, charKey('P', mod::alt)};
-  }
+  if (c == 'P' && outstanding(Question::cursorStyle)) return scanStatusString(start, final);
   if (c == '[' || c == 'O') {
     Scan s = c == '[' ? scanControlSequence(start) : scanSs3(start);
     if (s.complete || !final) return s;
@@ -438,35 +612,30 @@ KeyDecoder::Scan KeyDecoder::scanMultibyte(std::size_t start, bool final) const 
   return {true, c.length, textCharKey(static_cast<std::uint8_t>(c.code))};
 }
 
-// A device control string (ESC P at `start`) up to its string terminator
-// ESC \ or BEL: the terminal's answer to DECRQSS, DCS 1 $ r text ST. Of the
-// answers only that for the cursor style, "n SP q" (DECSCUSR n), is kept;
-// "0 $ r" says the terminal does not know the setting. Some terminals
-// swapped 0 and 1, so the text decides.
-KeyDecoder::Scan KeyDecoder::scanStatusString(std::size_t start) {
-  const std::size_t size = held_.size();
-  std::size_t end = start + 2;
-  std::size_t terminator = 0;
-  for (; end < size; ++end) {
-    if (held_[end] == '\a') {
-      terminator = 1;
-      break;
-    }
-    if (held_[end] == '\x1b') {
-      if (end + 1 == size) return {};
-      if (held_[end + 1] != '\\') return {true, end - start, std::nullopt};
-      terminator = 2;
-      break;
-    }
+// A device control string (ESC P at `start`) while the cursor style's
+// question is outstanding: the terminal's answer to DECRQSS, DCS 1 $ r text
+// ST. Of the answers only that for the cursor style, "n SP q" (DECSCUSR n),
+// is kept; "0 $ r" says the terminal does not know the setting. Some
+// terminals swapped 0 and 1, so the text decides. Bytes that leave the
+// answer's form before its own part (ESC P 1 $) show that ESC P was Alt+P,
+// and what follows is decoded afresh; after it, the answer so far is dropped.
+KeyDecoder::Scan KeyDecoder::scanStatusString(std::size_t start, bool final) {
+  const std::string_view bytes = std::string_view(held_).substr(start);
+  const AnswerForm& form = formOf(Question::cursorStyle);
+  const FormMatch m = matchForm(form.form, bytes);
+  if (m.result == FormMatch::beginning && !final) return {};
+  if (m.result != FormMatch::whole) {
+    if (m.length < form.ownFrom) return {true, 2, charKey('P', mod::alt)};
+    return {true, m.length, std::nullopt};
   }
-  if (terminator == 0) return {};
-  const std::string_view body(held_.data() + start + 2, end - start - 2);
-  if (body.size() > 3 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r" &&
-      body.ends_with(" q")) {
+  const std::size_t terminator = bytes[m.length - 1] == '\a' ? 1 : 2;
+  const std::string_view body = bytes.substr(2, m.length - 2 - terminator);
+  if (body.size() > 3 && body.ends_with(" q")) {
     const Parameters style = parseParameters(body.substr(3, body.size() - 5));
     if (style.valid && style.count == 1) cursorStyleReport_ = style.value[0];
   }
-  return {true, end + terminator - start, std::nullopt};
+  answered(Question::cursorStyle);
+  return {true, m.length, std::nullopt};
 }
 
 // CSI (ESC [ at `start`): parameter and intermediate bytes up to a final
@@ -532,22 +701,23 @@ KeyDecoder::Scan KeyDecoder::scanSs3(std::size_t start) const {
 std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view body, char final) {
   const Parameters p = parseParameters(body);
   if (marker == '?') {
-    if (final == 'u') kittyReplySeen_ = true;
-    if (final == 'c') {
-      // The last answer of the start-up: no status string comes after it.
-      deviceAttributesSeen_ = true;
-      expectStatusString_ = false;
+    if (final == 'u') {
+      kittyReplySeen_ = true;
+      answered(Question::kittyFlags);
     }
+    if (final == 'c') answeredDeviceAttributes();
     // DECRPM, the state of a private mode: CSI ? mode ; state $ y.
     if (final == 'y' && body.ends_with('$')) {
       const Parameters mode = parseParameters(body.substr(0, body.size() - 1));
       if (mode.valid && mode.count == 2) noteModeReport(mode.value[0], mode.value[1]);
+      answered(Question::modeState);
     }
     return std::nullopt;
   }
   // xterm's answer to XTQMODKEYS for modifyOtherKeys: CSI > 4 ; level m.
   if (marker == '>' && final == 'm' && p.valid && p.count == 2 && p.value[0] == 4) {
     modifyOtherKeys_ = p.value[1] == 2;
+    answered(Question::modifyOtherKeys);
     return std::nullopt;
   }
   if (marker != 0 || !p.valid) return std::nullopt;  // other replies, malformed keys

@@ -121,7 +121,7 @@ TerminalSession::TerminalSession(std::unique_ptr<Terminal> terminal, TerminalSiz
       undo_(terminal_->writeFd()),
       painter_(display.size(), size, PainterOptions{options_.characters, options_.cursorStyle}),
       decoder_(decodingFor(foundMode_, options_.characters)),
-      lastByte_(Clock::now()) {
+      lastLook_(Clock::now()) {
   // The handlers come first, so that a stop or an end from outside that
   // comes the moment the mode is changed finds its give-back armed; the
   // signals held back until a wait are held from here on.
@@ -159,14 +159,29 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::askTerminal() {
   const bool linuxConsole = options_.cursorStyle == CursorStyle::linuxConsole;
   std::string questions;
-  if (options_.keyboard) questions += kittyQuery;
+  std::vector<Question> asked;
+  if (options_.keyboard) {
+    questions += kittyQuery;
+    asked.push_back(Question::kittyFlags);
+  }
   if (!linuxConsole) {
     questions += cursorStyleQuery;
-    decoder_.expectStatusString(true);
+    asked.push_back(Question::cursorStyle);
   }
-  if (options_.keyboard && !linuxConsole) questions += metaQuery;
-  questions += attributesQuery;
-  terminal_->write(questions);
+  if (options_.keyboard && !linuxConsole) {
+    questions += metaQuery;
+    asked.push_back(Question::modeState);
+  }
+  ask(questions, asked);
+}
+
+// Questions sent, each batch closed by the device attributes request, and
+// the decoder told that their answers are to come.
+void TerminalSession::ask(std::string_view questions, const std::vector<Question>& asked) {
+  std::vector<Question> batch = asked;
+  batch.push_back(Question::deviceAttributes);
+  terminal_->write(std::string(questions) + std::string(attributesQuery));
+  decoder_.asked(batch, Clock::now());
 }
 
 // A setting of the terminal that the run switches on: its undo pushed
@@ -183,6 +198,21 @@ void TerminalSession::switchOn(std::string_view on, std::string_view off, bool s
 void TerminalSession::readAnswers() {
   if (options_.keyboard || !answersOutstanding()) return;
   while (pump(0).count > 0 && answersOutstanding()) {
+  }
+  keys_.clear();
+}
+
+// At the end, answers still to come are waited for, until they come or
+// answerDelayMs has passed since their questions were sent, and dropped with
+// whatever else comes meanwhile: none reaches the shell, and the cursor style
+// answered now is still the one given back. A run on a terminal that never
+// answers does not wait at its end once that time has passed.
+void TerminalSession::awaitAnswers() {
+  while (answersOutstanding()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *decoder_.askedAt() + std::chrono::milliseconds(answerDelayMs) - Clock::now());
+    if (left.count() <= 0) break;
+    pump(static_cast<int>(left.count()), false);
   }
   keys_.clear();
 }
@@ -206,8 +236,8 @@ void TerminalSession::takeAnswers() {
           on += metaOn;
           off = std::string(metaOff) + off;
         }
-        on += modifyOtherKeysQuestion;
         switchOn(on, off);
+        ask(modifyOtherKeysQuestion, {Question::modifyOtherKeys});
       }
     }
   }
@@ -246,16 +276,22 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
   // the discard closes.
   setWaitingForKey(forKeys);
   Terminal::Input input = terminal_->read(buffer, timeoutMs);
+  const Moment returned = Clock::now();
   setWaitingForKey(false);
+  // The bytes came at some time since the terminal was last seen with
+  // nothing more to read: while the program drew, was held up or stopped,
+  // or waited. The waits while bytes are held last at most the escape delay,
+  // so that a pause of that length between bytes is told.
+  const Arrival arrival(lastLook_, returned);
+  if (!input.signal) lastLook_ = returned;
   for (std::size_t i = 0; i < input.count; ++i) {
     std::uint8_t byte = buffer[i];
     if (typedBeforeStart_ > 0) {
       --typedBeforeStart_;
       if (byte == '\n' && enterWasLineFeed_) byte = '\r';
     }
-    decoder_.add(byte);
+    decoder_.add(byte, arrival);
   }
-  if (input.count > 0) lastByte_ = Clock::now();
   // A read that did not fill the buffer took all the terminal had sent.
   drained_ = input.count > 0 && input.count < sizeof buffer;
   if (input.hungUp) {
@@ -271,17 +307,22 @@ void TerminalSession::takeKeys() {
   while (std::optional<Key> key = decoder_.next()) keys_.push_back(*key);
 }
 
-// A lone ESC (or another unfinished sequence) is decided once the escape
-// delay has passed since its last byte. Returns the time still to wait, or
-// -1 when nothing is held.
+// A lone ESC (or another unfinished sequence) is decided once its deadline
+// has passed, but what is already waiting is read first: it may be the rest,
+// held up on the way or while the program was busy. Returns the time still
+// to wait, or -1 when nothing is held.
 int TerminalSession::settleHeldBytes() {
-  if (!decoder_.pending()) return -1;
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_).count();
-  if (waited < escapeDelayMs) return static_cast<int>(escapeDelayMs - waited);
-  decoder_.timeout();
+  const auto left = [this]() -> int {
+    const std::optional<Moment> due = decoder_.deadline();
+    if (!due) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+  };
+  if (left() != 0) return left();
+  pump(0);
+  decoder_.settle(Clock::now());
   takeKeys();
-  return -1;
+  return left();
 }
 
 // Returns whether the terminal was resized, so that its picture must be
@@ -351,7 +392,7 @@ Key TerminalSession::waitKey() {
     if (hungUp_) return namedKey(KeyName::endOfInput);
     const int timeout = settleHeldBytes();
     if (!keys_.empty()) continue;
-    pump(timeout);
+    pump(timeout < 0 ? -1 : std::min(timeout, escapeDelayMs));
     if (handleSignals()) flush();
   }
 }
@@ -404,8 +445,7 @@ void TerminalSession::giveBack() {
   const CellPlace cursor = display_.cursor();
   draw(CursorWish{cursor, true, display_.cursorShape()});
   givenBack_ = true;
-  // The cursor style may have been answered since the last read.
-  if (answersOutstanding()) pump(0);
+  awaitAnswers();
   takeCursorStyle();
   undo_.run(cursorPositionText(painter_.shownAt(cursor)));
   releaseSignalHandlers();

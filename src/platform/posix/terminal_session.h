@@ -109,8 +109,10 @@ class TerminalSession final : public Session {
   void draw(const CursorWish& cursor);
   void pushUndoOf(const TakenSettings& taken);
   void switchOn(std::string_view on, std::string_view off, bool stacked = false);
-  bool answersOutstanding() const { return !decoder_.deviceAttributesSeen() && !hungUp_; }
+  bool answersOutstanding() const { return decoder_.answersOutstanding() && !hungUp_; }
+  void ask(std::string_view questions, const std::vector<Question>& asked);
   void readAnswers();
+  void awaitAnswers();
   void takeAnswers();
   void takeCursorStyle();
   void takeAgain(bool givenBack);
@@ -128,7 +130,9 @@ class TerminalSession final : public Session {
   std::deque<Key> keys_;
   bool interrupted_ = false;
   bool hungUp_ = false;
-  std::chrono::steady_clock::time_point lastByte_;
+  // When the last read of the terminal returned: bytes found waiting at the
+  // next look arrived at some time since.
+  Moment lastLook_;
   bool drained_ = false;  // the last read took all there was, and nothing was drawn since
   bool givenBack_ = false;
   // Bytes typed before the start, in the terminal's own mode, still to be read.
