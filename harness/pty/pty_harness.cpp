@@ -165,6 +165,7 @@ void PtyTerminal::start(const Launch& launch) {
     }
     ::signal(SIGPIPE, SIG_DFL);
     if (launch.ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
+    if (launch.run) _exit(launch.run());
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -66,6 +66,9 @@ struct Launch {
   // session, so that SIGTSTP stops it (a session leader's group is orphaned
   // and ignores the stop). The parent ends as the program ends.
   bool asJob = false;
+  // When set, the child process runs this instead of a program (arguments
+  // and environment are then not used) and ends with its result.
+  std::function<int()> run = {};
 };
 
 // TERM=xterm-256color and a UTF-8 locale.

@@ -168,11 +168,9 @@ class Platform {
   // reports: each text is a whole report up to the call place, to which the
   // platform adds the place (4 hexadecimal digits, base::currentCallPlace)
   // and CR LF; then the settings are given back and the run ends with exit
-  // status 0.
-  virtual void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) {
-    (void)divisionReport;
-    (void)overflowReport;
-  }
+  // status 0. A side whose machine raises no such faults says so in its own
+  // (empty) version.
+  virtual void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) = 0;
   // Give the display back: cursor at `cursor`, shown with the shape it had at
   // start-up; every terminal setting taken over at start-up is undone.
   virtual void giveBack(CellPlace cursor) = 0;

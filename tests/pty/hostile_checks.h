@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "pty/pty_harness.h"
+#include "support/files.h"
 #include "support/quiz_script.h"
 
 namespace hostile {
@@ -365,21 +366,7 @@ inline bool waitsWithoutTimeLimit(pid_t pid) {
   return false;
 }
 
-inline std::string temporaryFile(const std::string& contents) {
-  char name[] = "/tmp/mvq_hostile_XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-      const ssize_t put = write(fd, contents.data() + done, contents.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    close(fd);
-  }
-  return name;
-}
+using test_support::temporaryFile;
 
 // A named pipe for a standard input that comes slowly, or never. It is open
 // for reading and writing, so that neither this open nor the program's waits
@@ -410,10 +397,7 @@ class Fifo {
   int writer_ = -1;
 };
 
-inline std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::fileText;
 
 // Types `bytes` as fast as the terminal takes them, reading what the program
 // writes meanwhile so that neither side waits for the other. False when the

@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "pty/pty_harness.h"
+#include "support/files.h"
 #include "support/quiz_script.h"
 
 namespace {
@@ -391,23 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"Unset", 25, 80, "", "cannot place the cursor"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-std::string temporaryFile(const std::string& contents) {
-  char name[] = "/tmp/mvq_pty_XXXXXX";
-  int fd = mkstemp(name);
-  if (fd >= 0) {
-    ssize_t ignored = write(fd, contents.data(), contents.size());
-    (void)ignored;
-    close(fd);
-  }
-  return name;
-}
-
-std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
+using test_support::temporaryFile;
 
 TEST_F(QuizOnTerminal, NeitherStreamATerminalTouchesNoTerminal) {
   Launch launch;

@@ -38,6 +38,9 @@ class WebPlatform final : public DisplayPlatform {
   std::vector<std::string> environment() const override { return environment_; }
   bool breakChecking() const override { return breakChecking_; }
   void setBreakChecking(bool on) override { breakChecking_ = on; }
+  // WebAssembly has no arithmetic fault to hand over: its division by zero
+  // traps, and the browser reports the trap itself.
+  void takeOverFaults(std::string_view, std::string_view) override {}
   // The page had no cursor before the run, so none is shown after it.
   void giveBack(CellPlace cursor) override;
 
