@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/display_size.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/write_fully.h"
 
@@ -50,19 +51,7 @@ termios screenOnlyMode(const termios& found) {
 }
 
 std::optional<DisplaySize> displaySizeFor(TerminalSize terminal) {
-  if (terminal.columns < 40 || terminal.rows < 5) return std::nullopt;
-  DisplaySize size;
-  size.width = terminal.columns >= 80 ? 80 : 40;
-  if (terminal.rows >= 50) {
-    size.height = 50;
-  } else if (terminal.rows >= 43) {
-    size.height = 43;
-  } else if (terminal.rows >= 25) {
-    size.height = 25;
-  } else {
-    size.height = terminal.rows;
-  }
-  return size;
+  return platform::displaySizeFor(terminal.columns, terminal.rows);
 }
 
 std::optional<std::string> refusalFor(std::string_view term, TerminalSize terminal) {

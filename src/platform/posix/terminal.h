@@ -29,9 +29,7 @@ termios rawInputMode(const termios& found);
 // keys left as they were found, since its keys are not read.
 termios screenOnlyMode(const termios& found);
 
-// The display a terminal of this size gets: 80 columns from 80 on, 40 from
-// 40 to 79; 50, 43 or 25 rows, the most that fit, or the terminal's own rows
-// below 25. None for fewer than 40 columns or 5 rows.
+// The display a terminal of this size gets (platform::displaySizeFor).
 std::optional<DisplaySize> displaySizeFor(TerminalSize terminal);
 
 // The one line that refuses a terminal, or none when it can be used: a

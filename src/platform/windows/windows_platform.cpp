@@ -1,0 +1,537 @@
+#include "platform/windows/windows_platform.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/cp437.h"
+#include "platform/display_size.h"
+#include "platform/windows/key_map.h"
+
+namespace platform::windows {
+
+namespace {
+
+// The byte of Ctrl+C, which breaks off a line read from a redirected input.
+constexpr int breakByte = 3;
+
+// The console's cursor sizes, in percent of the cell: the PC's underline
+// (scan line 7 of 0 to 7) and its block over the lower half (4 to 7).
+constexpr DWORD underlineSize = 12;
+constexpr DWORD halfBlockSize = 50;
+
+// The code page of the display's character set, the console's own while the
+// quiz runs: what the system itself writes to the console (a message of the
+// C run-time) then shows in it too.
+constexpr UINT displayCodePage = 437;
+
+// What the console control handler reaches: it runs in a thread of its own,
+// while the program may be waiting for a key or for redirected input.
+struct ControlState {
+  HANDLE breakEvent = nullptr;  // set by Ctrl+C and Ctrl+Break
+  HANDLE mainThread = nullptr;  // whose blocking read of a redirected input is cancelled
+  std::atomic<bool> readingInput{false};
+  // The settings to give back when the console is closed under the run.
+  std::atomic<const ConsoleFound*> found{nullptr};
+  HANDLE screen = INVALID_HANDLE_VALUE;
+  HANDLE keyboard = INVALID_HANDLE_VALUE;
+  DisplaySize display;
+  COORD origin{0, 0};
+};
+ControlState control;
+
+// The window's cells outside the display as they were, the cursor's size and
+// visibility, the modes and the code pages. Safe from the control handler's
+// thread: each is one call of the console.
+void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, DisplaySize display,
+                     COORD origin) {
+  if (screen != INVALID_HANDLE_VALUE && !found.windowCells.empty()) {
+    const SMALL_RECT& window = found.window;
+    const SHORT width = static_cast<SHORT>(window.Right - window.Left + 1);
+    const SHORT height = static_cast<SHORT>(window.Bottom - window.Top + 1);
+    const SHORT displayRight = static_cast<SHORT>(origin.X + display.width - 1);
+    const SHORT displayBottom = static_cast<SHORT>(origin.Y + display.height - 1);
+    // Below the display, then to its right.
+    if (displayBottom < window.Bottom) {
+      SMALL_RECT below{window.Left, static_cast<SHORT>(displayBottom + 1), window.Right,
+                       window.Bottom};
+      WriteConsoleOutputW(screen, found.windowCells.data(), COORD{width, height},
+                          COORD{0, static_cast<SHORT>(below.Top - window.Top)}, &below);
+    }
+    if (displayRight < window.Right) {
+      SMALL_RECT right{static_cast<SHORT>(displayRight + 1), window.Top, window.Right,
+                       std::min(displayBottom, window.Bottom)};
+      WriteConsoleOutputW(screen, found.windowCells.data(), COORD{width, height},
+                          COORD{static_cast<SHORT>(right.Left - window.Left), 0}, &right);
+    }
+  }
+  if (screen != INVALID_HANDLE_VALUE) {
+    SetConsoleCursorInfo(screen, &found.cursor);
+    SetConsoleMode(screen, found.outputMode);
+  }
+  if (keyboard != INVALID_HANDLE_VALUE && found.inputModeFound) {
+    // What was typed into the quiz and not read must not reach the shell.
+    FlushConsoleInputBuffer(keyboard);
+    SetConsoleMode(keyboard, found.inputMode);
+  }
+  if (found.inputCodePage != 0) SetConsoleCP(found.inputCodePage);
+  if (found.outputCodePage != 0) SetConsoleOutputCP(found.outputCodePage);
+}
+
+// Ctrl+C and Ctrl+Break are the break key: the event wakes a wait for a key,
+// and a blocking read of a redirected input is cancelled so that it breaks
+// off as the byte 3 does. Closing the console (or the session's end) gives
+// the console back and ends the run with exit status 0 at once, since the
+// system ends the process soon after this handler returns.
+BOOL WINAPI controlHandler(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      SetEvent(control.breakEvent);
+      while (control.readingInput.load() &&
+             WaitForSingleObject(control.breakEvent, 0) == WAIT_OBJECT_0) {
+        CancelSynchronousIo(control.mainThread);
+        Sleep(10);
+      }
+      return TRUE;
+    default:
+      if (const ConsoleFound* found = control.found.exchange(nullptr)) {
+        restoreSettings(*found, control.screen, control.keyboard, control.display, control.origin);
+      }
+      ExitProcess(0);
+  }
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool breakPending() {
+  if (WaitForSingleObject(control.breakEvent, 0) != WAIT_OBJECT_0) return false;
+  ResetEvent(control.breakEvent);
+  return true;
+}
+
+void installControlHandler() {
+  if (control.breakEvent == nullptr)
+    control.breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (control.mainThread == nullptr) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                    &control.mainThread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  }
+  SetConsoleCtrlHandler(controlHandler, TRUE);
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform(std::vector<std::string> environment, DisplaySize size)
+    : memory_(size),
+      environment_(std::move(environment)),
+      changed_(static_cast<std::size_t>(size.height) + 1) {
+  input_ = GetStdHandle(STD_INPUT_HANDLE);
+  output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+  inputIsConsole_ = isConsole(input_);
+  outputIsConsole_ = isConsole(output_);
+  installControlHandler();
+}
+
+WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environment) {
+  Opened opened;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const bool inputIsConsole = isConsole(input);
+  const bool outputIsConsole = isConsole(output);
+  HANDLE screen = INVALID_HANDLE_VALUE;
+  bool ownScreen = false;
+  if (outputIsConsole) {
+    screen = output;
+  } else if (inputIsConsole) {
+    // The keys are typed at the console, so their echo shows there too.
+    screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ownScreen = screen != INVALID_HANDLE_VALUE;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (screen == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(screen, &info) == 0) {
+    if (ownScreen) CloseHandle(screen);
+    opened.platform.reset(new WindowsPlatform(std::move(environment), DisplaySize{80, 25}));
+    return opened;
+  }
+
+  const SMALL_RECT window = info.srWindow;
+  const int columns = window.Right - window.Left + 1;
+  const int rows = window.Bottom - window.Top + 1;
+  const std::optional<DisplaySize> size = displaySizeFor(columns, rows);
+  if (!size) {
+    if (ownScreen) CloseHandle(screen);
+    opened.refusal = "mirvaket-quiz: the console window has " + std::to_string(columns) +
+                     " columns and " + std::to_string(rows) +
+                     " rows; the quiz needs at least 40 columns and 5 rows";
+    return opened;
+  }
+
+  std::unique_ptr<WindowsPlatform> platform(new WindowsPlatform(std::move(environment), *size));
+  WindowsPlatform& p = *platform;
+  p.screen_ = screen;
+  p.ownScreenHandle_ = ownScreen;
+  p.origin_ = COORD{window.Left, window.Top};
+  ConsoleFound& found = p.found_;
+  found.window = window;
+  found.windowCells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  SMALL_RECT read = window;
+  if (ReadConsoleOutputW(screen, found.windowCells.data(),
+                         COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, COORD{0, 0},
+                         &read) == 0) {
+    found.windowCells.clear();
+  }
+  GetConsoleCursorInfo(screen, &found.cursor);
+  GetConsoleMode(screen, &found.outputMode);
+  found.inputCodePage = GetConsoleCP();
+  found.outputCodePage = GetConsoleOutputCP();
+
+  // The text memory starts as the window shows it, so that what the run
+  // draws before its first clearing changes only the cells it writes.
+  for (int row = 1; row <= size->height && !found.windowCells.empty(); ++row) {
+    for (int column = 1; column <= size->width; ++column) {
+      const CHAR_INFO& cell =
+          found.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+      const int code = cp437FromUnicode(cell.Char.UnicodeChar);
+      p.memory_.at({row, column}) = Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
+                                         static_cast<std::uint8_t>(cell.Attributes & 0xFF)};
+    }
+  }
+  // The display's cursor starts where the console's stood, kept inside the
+  // display.
+  p.memory_.cursor =
+      CellPlace{std::clamp(info.dwCursorPosition.Y - window.Top + 1, 1, size->height),
+                std::clamp(info.dwCursorPosition.X - window.Left + 1, 1, size->width)};
+  p.drawnCursor_ =
+      DrawnCursor{info.dwCursorPosition, found.cursor.bVisible != 0, found.cursor.dwSize};
+
+  if (inputIsConsole) {
+    p.keyboard_ = input;
+    found.inputModeFound = GetConsoleMode(input, &found.inputMode) != 0;
+    // Keys as key events, Ctrl+C among them (no processed input), no line
+    // editing or echo of the console's own, and the window's size changes
+    // as events; QuickEdit selection as the user had it.
+    SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                              (found.inputMode & ENABLE_QUICK_EDIT_MODE));
+  }
+  SetConsoleCP(displayCodePage);
+  SetConsoleOutputCP(displayCodePage);
+  control.screen = p.screen_;
+  control.keyboard = p.keyboard_;
+  control.display = *size;
+  control.origin = p.origin_;
+  control.found.store(&found);
+  opened.platform = std::move(platform);
+  return opened;
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  giveBack(memory_.cursor);
+  SetConsoleCtrlHandler(controlHandler, FALSE);
+  if (ownScreenHandle_) CloseHandle(screen_);
+}
+
+COORD WindowsPlatform::bufferPlace(CellPlace at) const {
+  return COORD{static_cast<SHORT>(origin_.X + std::min(at.column, memory_.size().width) - 1),
+               static_cast<SHORT>(origin_.Y + at.row - 1)};
+}
+
+void WindowsPlatform::touch(int row, int first, int last) {
+  const DisplaySize size = memory_.size();
+  if (row < 1 || row > size.height) return;
+  first = std::max(first, 1);
+  last = std::min(last, size.width);
+  if (first > last) return;
+  RowSpan& span = changed_[static_cast<std::size_t>(row)];
+  span.first = span.first == 0 ? first : std::min(span.first, first);
+  span.last = std::max(span.last, last);
+}
+
+void WindowsPlatform::touchRows(int top, int bottom) {
+  for (int row = top; row <= bottom; ++row) touch(row, 1, memory_.size().width);
+}
+
+void WindowsPlatform::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
+  memory_.put(at, character, attribute);
+  touch(at.row, at.column, at.column);
+}
+
+void WindowsPlatform::putRun(CellPlace at, std::span<const std::uint8_t> characters,
+                             std::uint8_t attribute) {
+  memory_.putRun(at, characters, attribute);
+  touch(at.row, at.column, at.column + static_cast<int>(characters.size()) - 1);
+}
+
+// A scroll is drawn as one scroll of the console at the next flush, the
+// changes noted so far moving up with their rows; scrolls of the same rows
+// add up to one. A scroll of other rows draws the pending one first.
+void WindowsPlatform::scrollUp(int top, int bottom, std::uint8_t fill) {
+  memory_.scrollUp(top, bottom, fill);
+  if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_ || fill != scrollFill_)) {
+    drawPendingScroll();
+  }
+  scrollTop_ = top;
+  scrollBottom_ = bottom;
+  scrollFill_ = fill;
+  ++scrollCount_;
+  for (int row = top; row < bottom; ++row) {
+    changed_[static_cast<std::size_t>(row)] = changed_[static_cast<std::size_t>(row) + 1];
+  }
+  changed_[static_cast<std::size_t>(bottom)] = RowSpan{};
+}
+
+void WindowsPlatform::blankRows(int top, int bottom, std::uint8_t attribute) {
+  memory_.blankRows(top, bottom, attribute);
+  touchRows(top, bottom);
+}
+
+void WindowsPlatform::showCursor(CursorShape shape) {
+  cursorVisible_ = true;
+  cursorShape_ = shape;
+}
+
+// The teletype writes at the display's cursor; a line feed on the last row
+// scrolls the whole display.
+void WindowsPlatform::teletype(std::uint8_t character) {
+  const CellPlace at = memory_.cursor;
+  const DisplaySize size = memory_.size();
+  // The text memory scrolls itself; the scroll is noted as one of the whole
+  // display, after the cell written before it.
+  const TextMemory::TeletypeStep step = memory_.teletype(character);
+  if (step.bell) bell();
+  if (step.wroteCell) touch(at.row, at.column, at.column);
+  if (step.scrolledAll) {
+    if (scrollCount_ > 0 && (scrollTop_ != 1 || scrollBottom_ != size.height || scrollFill_ != 7)) {
+      drawPendingScroll();
+    }
+    scrollTop_ = 1;
+    scrollBottom_ = size.height;
+    scrollFill_ = 7;
+    ++scrollCount_;
+    for (int row = 1; row < size.height; ++row) {
+      changed_[static_cast<std::size_t>(row)] = changed_[static_cast<std::size_t>(row) + 1];
+    }
+    changed_[static_cast<std::size_t>(size.height)] = RowSpan{};
+  }
+}
+
+// The rows' changed spans are drawn after the scroll, so the scroll must go
+// to the console before any of them.
+void WindowsPlatform::drawPendingScroll() {
+  if (scrollCount_ == 0) return;
+  const int count = scrollCount_;
+  scrollCount_ = 0;
+  if (screen_ == INVALID_HANDLE_VALUE) return;
+  if (count > scrollBottom_ - scrollTop_) {
+    // Every row of the area is new: drawn from the text memory instead.
+    touchRows(scrollTop_, scrollBottom_);
+    return;
+  }
+  const SHORT left = origin_.X;
+  const SHORT right = static_cast<SHORT>(origin_.X + memory_.size().width - 1);
+  const SMALL_RECT area{left, static_cast<SHORT>(origin_.Y + scrollTop_ - 1), right,
+                        static_cast<SHORT>(origin_.Y + scrollBottom_ - 1)};
+  CHAR_INFO fill;
+  fill.Char.UnicodeChar = L' ';
+  fill.Attributes = scrollFill_;
+  ScrollConsoleScreenBufferW(screen_, &area, &area,
+                             COORD{left, static_cast<SHORT>(area.Top - count)}, &fill);
+}
+
+void WindowsPlatform::drawRowSpans() {
+  std::vector<CHAR_INFO> cells;
+  for (int row = 1; row <= memory_.size().height; ++row) {
+    RowSpan& span = changed_[static_cast<std::size_t>(row)];
+    if (span.first == 0) continue;
+    cells.clear();
+    for (int column = span.first; column <= span.last; ++column) {
+      const Cell& cell = memory_.at({row, column});
+      CHAR_INFO& shown = cells.emplace_back();
+      shown.Char.UnicodeChar = static_cast<WCHAR>(cp437Unicode(cell.character));
+      shown.Attributes = cell.attribute;
+    }
+    const COORD start = bufferPlace({row, span.first});
+    SMALL_RECT region{start.X, start.Y, static_cast<SHORT>(start.X + span.last - span.first),
+                      start.Y};
+    WriteConsoleOutputW(screen_, cells.data(), COORD{static_cast<SHORT>(cells.size()), 1},
+                        COORD{0, 0}, &region);
+    span = RowSpan{};
+  }
+}
+
+void WindowsPlatform::drawCursor() {
+  const COORD place = bufferPlace(memory_.cursor);
+  const DWORD size = cursorShape_ == CursorShape::block ? halfBlockSize : underlineSize;
+  if (cursorVisible_ != drawnCursor_.visible || (cursorVisible_ && size != drawnCursor_.size)) {
+    const CONSOLE_CURSOR_INFO cursor{cursorVisible_ ? size : drawnCursor_.size,
+                                     cursorVisible_ ? TRUE : FALSE};
+    SetConsoleCursorInfo(screen_, &cursor);
+    drawnCursor_.visible = cursorVisible_;
+    drawnCursor_.size = cursor.dwSize;
+  }
+  if (place.X != drawnCursor_.place.X || place.Y != drawnCursor_.place.Y) {
+    SetConsoleCursorPosition(screen_, place);
+    drawnCursor_.place = place;
+  }
+}
+
+// Scroll, changed row spans, bells, then the cursor: each span is one
+// WriteConsoleOutputW.
+void WindowsPlatform::flush() {
+  if (screen_ == INVALID_HANDLE_VALUE) {
+    std::fill(changed_.begin(), changed_.end(), RowSpan{});
+    scrollCount_ = 0;
+    bells_ = 0;
+    return;
+  }
+  drawPendingScroll();
+  drawRowSpans();
+  for (; bells_ > 0; --bells_) {
+    DWORD written;
+    WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+  }
+  drawCursor();
+}
+
+// A resize of the window draws the whole display again at the window's new
+// corner; the display keeps its size.
+void WindowsPlatform::redrawAfterResize() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(screen_, &info) == 0) return;
+  drawPendingScroll();
+  origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+  control.origin = origin_;
+  drawnCursor_.place = COORD{-1, -1};
+  touchRows(1, memory_.size().height);
+}
+
+// The console's input events as keys, waiting for the first one when asked;
+// a break through the control handler is a break key.
+void WindowsPlatform::takeRecords(bool wait) {
+  if (keyboard_ == INVALID_HANDLE_VALUE) {
+    keyboardGone_ = true;
+    return;
+  }
+  if (wait) {
+    const HANDLE events[2] = {keyboard_, control.breakEvent};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_FAILED) {
+      keyboardGone_ = true;
+      return;
+    }
+  }
+  if (breakPending()) keys_.push_back(namedKey(KeyName::breakKey));
+  DWORD waiting = 0;
+  if (GetNumberOfConsoleInputEvents(keyboard_, &waiting) == 0) {
+    keyboardGone_ = true;
+    return;
+  }
+  INPUT_RECORD records[64];
+  while (waiting > 0) {
+    DWORD got = 0;
+    if (ReadConsoleInputW(keyboard_, records, std::min<DWORD>(waiting, 64), &got) == 0) {
+      keyboardGone_ = true;
+      return;
+    }
+    waiting -= std::min(waiting, got);
+    for (DWORD i = 0; i < got; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        redrawAfterResize();
+      } else if (record.EventType == KEY_EVENT) {
+        if (const std::optional<Key> key = keyFromRecord(record.Event.KeyEvent)) {
+          for (WORD n = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1); n > 0; --n) {
+            keys_.push_back(*key);
+          }
+        }
+      }
+    }
+  }
+}
+
+Key WindowsPlatform::waitKey() {
+  flush();
+  while (keys_.empty() && !keyboardGone_) {
+    takeRecords(true);
+    flush();  // a resize redraws at once
+  }
+  if (keys_.empty()) return namedKey(KeyName::endOfInput);
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool WindowsPlatform::keyWaiting() {
+  if (keys_.empty() && !keyboardGone_) takeRecords(false);
+  return !keys_.empty();
+}
+
+void WindowsPlatform::discardTypedAhead() {
+  if (!keyboardGone_) takeRecords(false);
+  keys_.clear();
+}
+
+void WindowsPlatform::pause() {
+  flush();
+  Sleep(pauseMs);
+}
+
+// Byte-exact: the handle is read as it is, with no translation of line ends.
+int WindowsPlatform::readInputByte() {
+  if (inputPosition_ == inputLength_) {
+    if (inputEnded_) return endOfInputByte;
+    // Ctrl+C at a console that is only the screen (or a Ctrl+C event sent to
+    // the process group) while the input is awaited breaks off, as the byte
+    // 3 does.
+    if (breakPending()) return breakByte;
+    control.readingInput.store(true);
+    DWORD got = 0;
+    const BOOL read = ReadFile(input_, inputBuffer_, sizeof inputBuffer_, &got, nullptr);
+    control.readingInput.store(false);
+    if (breakPending()) return breakByte;
+    if (read == 0 || got == 0) {
+      // An error (a broken pipe, a closed console) ends the input like its end.
+      inputEnded_ = true;
+      return endOfInputByte;
+    }
+    inputLength_ = got;
+    inputPosition_ = 0;
+  }
+  return inputBuffer_[inputPosition_++];
+}
+
+void WindowsPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
+  if (outputIsConsole_ && screen_ != INVALID_HANDLE_VALUE) {
+    // Standard output is the console: through the display's teletype, so
+    // that the console's own cursor never writes behind the display's back.
+    for (std::uint8_t byte : bytes) teletype(byte);
+    return;
+  }
+  // A failed write loses its bytes.
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+            0 ||
+        written == 0) {
+      return;
+    }
+    bytes = bytes.subspan(written);
+  }
+}
+
+// The last drawing, then the console as it was found, the cursor at `cursor`
+// and shown with the size it had.
+void WindowsPlatform::giveBack(CellPlace cursor) {
+  if (givenBack_) return;
+  givenBack_ = true;
+  memory_.cursor = cursor;
+  if (screen_ == INVALID_HANDLE_VALUE) return;
+  control.found.store(nullptr);
+  flush();
+  restoreSettings(found_, screen_, keyboard_, memory_.size(), origin_);
+  SetConsoleCursorPosition(screen_, bufferPlace(cursor));
+}
+
+}  // namespace platform::windows

@@ -1,0 +1,142 @@
+// The platform of a Windows console program: standard input and output as
+// byte streams, and a display. When either stream is the console, the
+// console is the display: the window's area of its screen buffer shows the
+// text memory, and when standard input is the console its key events are the
+// keyboard. When neither is, no console is touched and the display is text
+// memory with nothing behind it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_memory.h"
+
+namespace platform::windows {
+
+// What the run changed of the console and gives back at every end, as found
+// at the start.
+struct ConsoleFound {
+  DWORD inputMode = 0;
+  bool inputModeFound = false;
+  DWORD outputMode = 0;
+  UINT inputCodePage = 0;
+  UINT outputCodePage = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  // The window's cells, so that what lies outside the display (below it, and
+  // to its right on a wide window) is as it was after the run.
+  SMALL_RECT window{};
+  std::vector<CHAR_INFO> windowCells;
+};
+
+class WindowsPlatform final : public Platform {
+ public:
+  // The platform for this process, or the one line that refuses the console
+  // (a start-up failure: the run must end at once, with status 0).
+  struct Opened {
+    std::unique_ptr<WindowsPlatform> platform;
+    std::string refusal;
+  };
+  // `environment` is the process's environment strings, in order.
+  static Opened open(std::vector<std::string> environment);
+
+  ~WindowsPlatform() override;
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  DisplaySize displaySize() const override { return memory_.size(); }
+  CellPlace displayCursor() const override { return memory_.cursor; }
+  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
+  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
+              std::uint8_t attribute) override;
+  void scrollUp(int top, int bottom, std::uint8_t fill) override;
+  void blankRows(int top, int bottom, std::uint8_t attribute) override;
+  void placeCursor(CellPlace at) override { memory_.cursor = at; }
+  void showCursor(CursorShape shape) override;
+  void hideCursor() override { cursorVisible_ = false; }
+  void teletype(std::uint8_t character) override;
+  void bell() override { ++bells_; }
+  void flush() override;
+
+  Key waitKey() override;
+  bool keyWaiting() override;
+  void discardTypedAhead() override;
+  void pause() override;
+
+  bool inputIsConsole() const override { return inputIsConsole_; }
+  bool outputIsConsole() const override { return outputIsConsole_; }
+  int readInputByte() override;
+  void writeOutput(std::span<const std::uint8_t> bytes) override;
+
+  SystemVersion systemVersion() const override { return {}; }
+  std::vector<std::string> environment() const override { return environment_; }
+  bool breakChecking() const override { return breakChecking_; }
+  void setBreakChecking(bool on) override { breakChecking_ = on; }
+  void giveBack(CellPlace cursor) override;
+
+ private:
+  WindowsPlatform(std::vector<std::string> environment, DisplaySize size);
+
+  void touch(int row, int first, int last);
+  void touchRows(int top, int bottom);
+  void drawPendingScroll();
+  void drawRowSpans();
+  void drawCursor();
+  void takeRecords(bool wait);
+  void redrawAfterResize();
+  COORD bufferPlace(CellPlace at) const;
+
+  TextMemory memory_;
+  bool inputIsConsole_ = false;
+  bool outputIsConsole_ = false;
+  std::vector<std::string> environment_;
+  bool breakChecking_ = true;
+
+  // The console behind the display, or INVALID_HANDLE_VALUE for none.
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+  bool ownScreenHandle_ = false;  // CONOUT$, opened for a redirected output
+  HANDLE keyboard_ = INVALID_HANDLE_VALUE;
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+  HANDLE output_ = INVALID_HANDLE_VALUE;
+  ConsoleFound found_;
+  bool givenBack_ = false;
+  // The buffer cell of the display's row 1, column 1: the window's corner.
+  COORD origin_{0, 0};
+
+  // The changes since the last flush: per row the first and last changed
+  // column (0 for none), after a pending scroll of rows scrollTop..scrollBottom
+  // by scrollCount rows (0 for none).
+  struct RowSpan {
+    int first = 0;
+    int last = 0;
+  };
+  std::vector<RowSpan> changed_;
+  int scrollTop_ = 0;
+  int scrollBottom_ = 0;
+  int scrollCount_ = 0;
+  std::uint8_t scrollFill_ = 7;
+  int bells_ = 0;
+  bool cursorVisible_ = false;
+  CursorShape cursorShape_ = CursorShape::underline;
+  struct DrawnCursor {
+    COORD place{-1, -1};
+    bool visible = true;
+    DWORD size = 0;
+  };
+  DrawnCursor drawnCursor_;
+
+  std::deque<Key> keys_;
+  bool keyboardGone_ = false;
+
+  std::uint8_t inputBuffer_[4096];
+  std::size_t inputLength_ = 0;
+  std::size_t inputPosition_ = 0;
+  bool inputEnded_ = false;
+};
+
+}  // namespace platform::windows
