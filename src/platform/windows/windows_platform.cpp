@@ -125,9 +125,7 @@ void installControlHandler() {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(std::vector<std::string> environment, DisplaySize size)
-    : memory_(size),
-      environment_(std::move(environment)),
-      changed_(static_cast<std::size_t>(size.height) + 1) {
+    : DisplayPlatform(size, false), environment_(std::move(environment)) {
   input_ = GetStdHandle(STD_INPUT_HANDLE);
   output_ = GetStdHandle(STD_OUTPUT_HANDLE);
   inputIsConsole_ = isConsole(input_);
@@ -196,15 +194,16 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
       const CHAR_INFO& cell =
           found.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
       const int code = cp437FromUnicode(cell.Char.UnicodeChar);
-      p.memory_.at({row, column}) = Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
-                                         static_cast<std::uint8_t>(cell.Attributes & 0xFF)};
+      p.display_.memory().at({row, column}) =
+          Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
+               static_cast<std::uint8_t>(cell.Attributes & 0xFF)};
     }
   }
   // The display's cursor starts where the console's stood, kept inside the
   // display.
-  p.memory_.cursor =
+  p.display_.placeCursor(
       CellPlace{std::clamp(info.dwCursorPosition.Y - window.Top + 1, 1, size->height),
-                std::clamp(info.dwCursorPosition.X - window.Left + 1, 1, size->width)};
+                std::clamp(info.dwCursorPosition.X - window.Left + 1, 1, size->width)});
   p.drawnCursor_ =
       DrawnCursor{info.dwCursorPosition, found.cursor.bVisible != 0, found.cursor.dwSize};
 
@@ -229,147 +228,62 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
 }
 
 WindowsPlatform::~WindowsPlatform() {
-  giveBack(memory_.cursor);
+  giveBack(display_.cursor());
   SetConsoleCtrlHandler(controlHandler, FALSE);
   if (ownScreenHandle_) CloseHandle(screen_);
 }
 
 COORD WindowsPlatform::bufferPlace(CellPlace at) const {
-  return COORD{static_cast<SHORT>(origin_.X + std::min(at.column, memory_.size().width) - 1),
+  return COORD{static_cast<SHORT>(origin_.X + std::min(at.column, display_.size().width) - 1),
                static_cast<SHORT>(origin_.Y + at.row - 1)};
 }
 
-void WindowsPlatform::touch(int row, int first, int last) {
-  const DisplaySize size = memory_.size();
-  if (row < 1 || row > size.height) return;
-  first = std::max(first, 1);
-  last = std::min(last, size.width);
-  if (first > last) return;
-  RowSpan& span = changed_[static_cast<std::size_t>(row)];
-  span.first = span.first == 0 ? first : std::min(span.first, first);
-  span.last = std::max(span.last, last);
-}
-
-void WindowsPlatform::touchRows(int top, int bottom) {
-  for (int row = top; row <= bottom; ++row) touch(row, 1, memory_.size().width);
-}
-
-void WindowsPlatform::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
-  memory_.put(at, character, attribute);
-  touch(at.row, at.column, at.column);
-}
-
-void WindowsPlatform::putRun(CellPlace at, std::span<const std::uint8_t> characters,
-                             std::uint8_t attribute) {
-  memory_.putRun(at, characters, attribute);
-  touch(at.row, at.column, at.column + static_cast<int>(characters.size()) - 1);
-}
-
-// A scroll is drawn as one scroll of the console at the next flush, the
-// changes noted so far moving up with their rows; scrolls of the same rows
-// add up to one. A scroll of other rows draws the pending one first.
-void WindowsPlatform::scrollUp(int top, int bottom, std::uint8_t fill) {
-  memory_.scrollUp(top, bottom, fill);
-  if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_ || fill != scrollFill_)) {
-    drawPendingScroll();
-  }
-  scrollTop_ = top;
-  scrollBottom_ = bottom;
-  scrollFill_ = fill;
-  ++scrollCount_;
-  for (int row = top; row < bottom; ++row) {
-    changed_[static_cast<std::size_t>(row)] = changed_[static_cast<std::size_t>(row) + 1];
-  }
-  changed_[static_cast<std::size_t>(bottom)] = RowSpan{};
-}
-
-void WindowsPlatform::blankRows(int top, int bottom, std::uint8_t attribute) {
-  memory_.blankRows(top, bottom, attribute);
-  touchRows(top, bottom);
-}
-
-void WindowsPlatform::showCursor(CursorShape shape) {
-  cursorVisible_ = true;
-  cursorShape_ = shape;
-}
-
-// The teletype writes at the display's cursor; a line feed on the last row
-// scrolls the whole display.
-void WindowsPlatform::teletype(std::uint8_t character) {
-  const CellPlace at = memory_.cursor;
-  const DisplaySize size = memory_.size();
-  // The text memory scrolls itself; the scroll is noted as one of the whole
-  // display, after the cell written before it.
-  const TextMemory::TeletypeStep step = memory_.teletype(character);
-  if (step.bell) bell();
-  if (step.wroteCell) touch(at.row, at.column, at.column);
-  if (step.scrolledAll) {
-    if (scrollCount_ > 0 && (scrollTop_ != 1 || scrollBottom_ != size.height || scrollFill_ != 7)) {
-      drawPendingScroll();
-    }
-    scrollTop_ = 1;
-    scrollBottom_ = size.height;
-    scrollFill_ = 7;
-    ++scrollCount_;
-    for (int row = 1; row < size.height; ++row) {
-      changed_[static_cast<std::size_t>(row)] = changed_[static_cast<std::size_t>(row) + 1];
-    }
-    changed_[static_cast<std::size_t>(size.height)] = RowSpan{};
-  }
-}
-
-// The rows' changed spans are drawn after the scroll, so the scroll must go
-// to the console before any of them.
-void WindowsPlatform::drawPendingScroll() {
-  if (scrollCount_ == 0) return;
-  const int count = scrollCount_;
-  scrollCount_ = 0;
-  if (screen_ == INVALID_HANDLE_VALUE) return;
-  if (count > scrollBottom_ - scrollTop_) {
-    // Every row of the area is new: drawn from the text memory instead.
-    touchRows(scrollTop_, scrollBottom_);
-    return;
-  }
+// One scroll of the console: rows top+1..bottom up by `count` rows, the
+// freed rows blank (the changes mark them, so they are drawn after it).
+void WindowsPlatform::drawScroll(const DisplayChanges::Scroll& scroll) {
   const SHORT left = origin_.X;
-  const SHORT right = static_cast<SHORT>(origin_.X + memory_.size().width - 1);
-  const SMALL_RECT area{left, static_cast<SHORT>(origin_.Y + scrollTop_ - 1), right,
-                        static_cast<SHORT>(origin_.Y + scrollBottom_ - 1)};
+  const SHORT right = static_cast<SHORT>(origin_.X + display_.size().width - 1);
+  const SMALL_RECT area{left, static_cast<SHORT>(origin_.Y + scroll.top - 1), right,
+                        static_cast<SHORT>(origin_.Y + scroll.bottom - 1)};
   CHAR_INFO fill;
   fill.Char.UnicodeChar = L' ';
-  fill.Attributes = scrollFill_;
+  fill.Attributes = 7;
   ScrollConsoleScreenBufferW(screen_, &area, &area,
-                             COORD{left, static_cast<SHORT>(area.Top - count)}, &fill);
+                             COORD{left, static_cast<SHORT>(area.Top - scroll.count)}, &fill);
 }
 
+// Each changed row's span, from its first to its last changed cell, in one
+// WriteConsoleOutputW.
 void WindowsPlatform::drawRowSpans() {
+  const DisplayChanges& changes = display_.changes();
+  const TextMemory& memory = display_.memory();
   std::vector<CHAR_INFO> cells;
-  for (int row = 1; row <= memory_.size().height; ++row) {
-    RowSpan& span = changed_[static_cast<std::size_t>(row)];
-    if (span.first == 0) continue;
+  for (int row = 1; row <= memory.size().height && changes.anyCell(); ++row) {
+    if (!changes.rowChanged(row)) continue;
+    const int first = changes.spanFirst(row);
+    const int last = changes.spanLast(row);
     cells.clear();
-    for (int column = span.first; column <= span.last; ++column) {
-      const Cell& cell = memory_.at({row, column});
+    for (int column = first; column <= last; ++column) {
+      const Cell& cell = memory.at({row, column});
       CHAR_INFO& shown = cells.emplace_back();
       shown.Char.UnicodeChar = static_cast<WCHAR>(cp437Unicode(cell.character));
       shown.Attributes = cell.attribute;
     }
-    const COORD start = bufferPlace({row, span.first});
-    SMALL_RECT region{start.X, start.Y, static_cast<SHORT>(start.X + span.last - span.first),
-                      start.Y};
+    const COORD start = bufferPlace({row, first});
+    SMALL_RECT region{start.X, start.Y, static_cast<SHORT>(start.X + last - first), start.Y};
     WriteConsoleOutputW(screen_, cells.data(), COORD{static_cast<SHORT>(cells.size()), 1},
                         COORD{0, 0}, &region);
-    span = RowSpan{};
   }
 }
 
 void WindowsPlatform::drawCursor() {
-  const COORD place = bufferPlace(memory_.cursor);
-  const DWORD size = cursorShape_ == CursorShape::block ? halfBlockSize : underlineSize;
-  if (cursorVisible_ != drawnCursor_.visible || (cursorVisible_ && size != drawnCursor_.size)) {
-    const CONSOLE_CURSOR_INFO cursor{cursorVisible_ ? size : drawnCursor_.size,
-                                     cursorVisible_ ? TRUE : FALSE};
+  const COORD place = bufferPlace(display_.cursor());
+  const bool visible = display_.cursorVisible();
+  const DWORD size = display_.cursorShape() == CursorShape::block ? halfBlockSize : underlineSize;
+  if (visible != drawnCursor_.visible || (visible && size != drawnCursor_.size)) {
+    const CONSOLE_CURSOR_INFO cursor{visible ? size : drawnCursor_.size, visible ? TRUE : FALSE};
     SetConsoleCursorInfo(screen_, &cursor);
-    drawnCursor_.visible = cursorVisible_;
+    drawnCursor_.visible = visible;
     drawnCursor_.size = cursor.dwSize;
   }
   if (place.X != drawnCursor_.place.X || place.Y != drawnCursor_.place.Y) {
@@ -378,22 +292,20 @@ void WindowsPlatform::drawCursor() {
   }
 }
 
-// Scroll, changed row spans, bells, then the cursor: each span is one
-// WriteConsoleOutputW.
+// The scrolls in the order they came, then the changed row spans, the
+// bells and the cursor.
 void WindowsPlatform::flush() {
-  if (screen_ == INVALID_HANDLE_VALUE) {
-    std::fill(changed_.begin(), changed_.end(), RowSpan{});
-    scrollCount_ = 0;
-    bells_ = 0;
-    return;
+  DisplayChanges& changes = display_.changes();
+  if (screen_ != INVALID_HANDLE_VALUE) {
+    for (const DisplayChanges::Scroll& scroll : changes.scrolls()) drawScroll(scroll);
+    drawRowSpans();
+    for (int bell = 0; bell < changes.bells(); ++bell) {
+      DWORD written;
+      WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+    }
+    drawCursor();
   }
-  drawPendingScroll();
-  drawRowSpans();
-  for (; bells_ > 0; --bells_) {
-    DWORD written;
-    WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
-  }
-  drawCursor();
+  changes.clear();
 }
 
 // A resize of the window draws the whole display again at the window's new
@@ -401,11 +313,12 @@ void WindowsPlatform::flush() {
 void WindowsPlatform::redrawAfterResize() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(screen_, &info) == 0) return;
-  drawPendingScroll();
+  // What the scrolls moved is drawn whole at the new place.
+  display_.changes().clearScrolls();
+  display_.changes().touchAll();
   origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
   control.origin = origin_;
   drawnCursor_.place = COORD{-1, -1};
-  touchRows(1, memory_.size().height);
 }
 
 // The console's input events as keys, waiting for the first one when asked;
@@ -526,11 +439,11 @@ void WindowsPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
 void WindowsPlatform::giveBack(CellPlace cursor) {
   if (givenBack_) return;
   givenBack_ = true;
-  memory_.cursor = cursor;
+  display_.placeCursor(cursor);
   if (screen_ == INVALID_HANDLE_VALUE) return;
   control.found.store(nullptr);
   flush();
-  restoreSettings(found_, screen_, keyboard_, memory_.size(), origin_);
+  restoreSettings(found_, screen_, keyboard_, display_.size(), origin_);
   SetConsoleCursorPosition(screen_, bufferPlace(cursor));
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
-#include "platform/text_memory.h"
 
 namespace platform::windows {
 
@@ -34,7 +34,7 @@ struct ConsoleFound {
   std::vector<CHAR_INFO> windowCells;
 };
 
-class WindowsPlatform final : public Platform {
+class WindowsPlatform final : public DisplayPlatform {
  public:
   // The platform for this process, or the one line that refuses the console
   // (a start-up failure: the run must end at once, with status 0).
@@ -49,18 +49,6 @@ class WindowsPlatform final : public Platform {
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  DisplaySize displaySize() const override { return memory_.size(); }
-  CellPlace displayCursor() const override { return memory_.cursor; }
-  void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) override;
-  void putRun(CellPlace at, std::span<const std::uint8_t> characters,
-              std::uint8_t attribute) override;
-  void scrollUp(int top, int bottom, std::uint8_t fill) override;
-  void blankRows(int top, int bottom, std::uint8_t attribute) override;
-  void placeCursor(CellPlace at) override { memory_.cursor = at; }
-  void showCursor(CursorShape shape) override;
-  void hideCursor() override { cursorVisible_ = false; }
-  void teletype(std::uint8_t character) override;
-  void bell() override { ++bells_; }
   void flush() override;
 
   Key waitKey() override;
@@ -82,16 +70,13 @@ class WindowsPlatform final : public Platform {
  private:
   WindowsPlatform(std::vector<std::string> environment, DisplaySize size);
 
-  void touch(int row, int first, int last);
-  void touchRows(int top, int bottom);
-  void drawPendingScroll();
+  void drawScroll(const DisplayChanges::Scroll& scroll);
   void drawRowSpans();
   void drawCursor();
   void takeRecords(bool wait);
   void redrawAfterResize();
   COORD bufferPlace(CellPlace at) const;
 
-  TextMemory memory_;
   bool inputIsConsole_ = false;
   bool outputIsConsole_ = false;
   std::vector<std::string> environment_;
@@ -108,21 +93,6 @@ class WindowsPlatform final : public Platform {
   // The buffer cell of the display's row 1, column 1: the window's corner.
   COORD origin_{0, 0};
 
-  // The changes since the last flush: per row the first and last changed
-  // column (0 for none), after a pending scroll of rows scrollTop..scrollBottom
-  // by scrollCount rows (0 for none).
-  struct RowSpan {
-    int first = 0;
-    int last = 0;
-  };
-  std::vector<RowSpan> changed_;
-  int scrollTop_ = 0;
-  int scrollBottom_ = 0;
-  int scrollCount_ = 0;
-  std::uint8_t scrollFill_ = 7;
-  int bells_ = 0;
-  bool cursorVisible_ = false;
-  CursorShape cursorShape_ = CursorShape::underline;
   struct DrawnCursor {
     COORD place{-1, -1};
     bool visible = true;
