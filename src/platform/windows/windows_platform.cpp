@@ -415,6 +415,15 @@ int WindowsPlatform::readInputByte() {
   return inputBuffer_[inputPosition_++];
 }
 
+// A pipe says what it holds; a file, a device or a pipe that is gone would
+// not keep a read waiting.
+bool WindowsPlatform::inputByteWaiting() {
+  if (inputPosition_ < inputLength_ || inputEnded_) return true;
+  if (GetFileType(input_) != FILE_TYPE_PIPE) return true;
+  DWORD available = 0;
+  return PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0;
+}
+
 void WindowsPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
   if (outputIsConsole_ && screen_ != INVALID_HANDLE_VALUE) {
     // Standard output is the console: through the display's teletype, so

@@ -59,6 +59,7 @@ class WindowsPlatform final : public DisplayPlatform {
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool outputIsConsole() const override { return outputIsConsole_; }
   int readInputByte() override;
+  bool inputByteWaiting() override;
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
   SystemVersion systemVersion() const override { return {}; }
