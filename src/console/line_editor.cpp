@@ -491,9 +491,11 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
 // a byte is awaited, as for a key; only the keyboard's loop enters the typed
 // batch because nothing more is waiting, so here it is entered by a command
 // or when it is full. Each line starts with the screen brought up to date,
-// so that a whole file of replies shows line by line.
+// so that a whole file of replies shows line by line, the display's cursor
+// (hidden) at the line's start, where a signal that ends the run leaves it.
 std::string editFromInput(Console& console, LineEditor& e) {
   platform::Platform& p = console.platform;
+  syncDisplayCursor(console);
   flushOutput(console);
   p.flush();
   for (;;) {
