@@ -1,13 +1,14 @@
-// The signals that reach a run on a terminal, and the terminal's give-back
-// that a signal handler can perform.
+// The signals that reach a run, and the terminal's give-back that a signal
+// handler can perform. They are taken over before a terminal's mode is
+// changed, and without a terminal too (there is nothing to give back then).
 //
 // SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the program by
-// that same signal. SIGINT does so too, except while keys are awaited: then
-// it is noted and the key wait returns the break key. SIGWINCH is noted, so
-// that the whole screen is drawn again. SIGTSTP gives the terminal back and
-// stops the program, as the shell's job control expects; SIGCONT (after
-// `fg`, or any continue) is noted, so that the terminal is taken again and
-// the whole screen drawn anew.
+// that same signal. SIGINT does so too, except while keys or a redirected
+// input are awaited: then it is noted and the wait returns the break.
+// SIGWINCH is noted, so that the whole screen is drawn again. SIGTSTP gives
+// the terminal back and stops the program, as the shell's job control
+// expects; SIGCONT (after `fg`, or any continue) is noted, so that the
+// terminal is taken again and the whole screen drawn anew.
 //
 // SIGINT, SIGWINCH, SIGTSTP and SIGCONT are held back (blocked) while the
 // program works and let through only inside its waits: the wait for the
