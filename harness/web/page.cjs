@@ -1,10 +1,12 @@
-// Drives the quiz's page in a headless Chromium (Debian's, through
-// puppeteer-core): serves the static folder on the loopback interface or
+// Drives the quiz's page in a headless Chromium or Firefox ESR (Debian's,
+// through puppeteer-core: Chromium over its DevTools protocol, Firefox over
+// WebDriver BiDi; MVQ_BROWSER=firefox chooses Firefox): serves the static folder on the loopback interface or
 // opens the single file from disk, types real key events and reads the grid
 // back as the user sees it (the text of each row, the cursor's place and
 // shape). The browser tests and the benchmark share it.
 'use strict';
 
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -13,20 +15,22 @@ const puppeteer = require('puppeteer-core');
 
 const site = process.env.MVQ_SITE;
 const singlePage = process.env.MVQ_SINGLE_PAGE;
+const browserName = process.env.MVQ_BROWSER || 'chromium';
 
 // A fresh profile for every launch, removed with the browser.
-async function launchBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'mvq-chromium-'));
-  const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--no-first-run'];
-  // Chromium's sandbox refuses to start as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.MVQ_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
+async function launchBrowser(name = browserName) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `mvq-${name}-`));
+  let options;
+  if (name === 'firefox') {
+    options = { browser: 'firefox', executablePath: process.env.MVQ_FIREFOX || '/usr/bin/firefox-esr' };
+  } else {
+    const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'];
+    // Chromium's sandbox refuses to start as root.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    options = { executablePath: process.env.MVQ_CHROMIUM || '/usr/bin/chromium', args };
+  }
+  const browser = await puppeteer.launch({ ...options, headless: true, userDataDir: profile });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -116,17 +120,23 @@ function waitForPrompt(page, row) {
     v.rows[row - 1] === '?', `the prompt on row ${row}`);
 }
 
-// Opens the quiz: 'served' is the static folder behind a local server,
-// 'file' the single file from disk. Errors of the page's script fail the
-// test that reads `page.errors`.
-async function openQuiz(browser, variant, server) {
+// A page whose script errors are noted in `page.errors`, which the tests
+// read, in a window of `viewport` (a desktop window by default).
+async function newPage(browser, viewport = { width: 1024, height: 800 }) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   page.on('console', (message) => {
     if (message.type() === 'error') page.errors.push(message.text());
   });
-  await page.setViewport({ width: 1024, height: 800 });
+  await page.setViewport(viewport);
+  return page;
+}
+
+// Opens the quiz: 'served' is the static folder behind a local server,
+// 'file' the single file from disk.
+async function openQuiz(browser, variant, server, viewport = undefined) {
+  const page = await newPage(browser, viewport);
   const url = variant === 'file' ? `file://${path.resolve(singlePage)}` : `${server.url}index.html`;
   await page.goto(url);
   await waitForPrompt(page, 6);
@@ -158,4 +168,39 @@ async function typeKeys(page, keys) {
   }
 }
 
-module.exports = { launchBrowser, serveFolder, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys, site };
+// The browser and the static server that a test file's tests share,
+// started before them and closed after them: `hooks` are node:test's
+// `before` and `after`.
+function useBrowser(hooks) {
+  const shared = {};
+  hooks.before(async () => {
+    shared.browser = await launchBrowser();
+    shared.server = await serveFolder(site);
+  });
+  hooks.after(async () => {
+    await shared.browser.close();
+    shared.server.close();
+  });
+  return shared;
+}
+
+// The end of a test's page: it must have reported no script errors.
+async function finish(page) {
+  assert.deepEqual(page.errors, [], 'the page reported errors');
+  await page.close();
+}
+
+// Selects cells `first` to `last` of `row` with a drag of the mouse.
+async function selectCells(page, row, first, last) {
+  const box = await page.evaluate((r) => {
+    const rect = document.querySelectorAll('#screen > div:not(#cursor)')[r - 1].getBoundingClientRect();
+    return { x: rect.left, y: rect.top + rect.height / 2, cell: rect.width / 80 };
+  }, row);
+  await page.mouse.move(box.x + (first - 1) * box.cell + 1, box.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + last * box.cell - 1, box.y, { steps: 5 });
+  await page.mouse.up();
+}
+
+module.exports = { browserName, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
+  selectCells, site };

@@ -1,8 +1,29 @@
-# The page in a real Chromium (Debian's), driven headless by puppeteer-core,
-# whose version the lockfile pins. npm installs it into the build folder.
+# The page in real browsers, Debian's Chromium and Firefox ESR, driven
+# headless by puppeteer-core, whose version the lockfile pins. npm installs it
+# into the build folder; Firefox ESR is installed here when it is missing.
 find_program(MVQ_NPM npm REQUIRED)
 find_program(MVQ_NODE node REQUIRED)
 set(MVQ_CHROMIUM /usr/bin/chromium CACHE FILEPATH "The Chromium that the browser tests drive")
+set(MVQ_FIREFOX /usr/bin/firefox-esr CACHE FILEPATH "The Firefox that the browser tests drive")
+
+if(NOT EXISTS ${MVQ_FIREFOX} AND MVQ_FIREFOX STREQUAL /usr/bin/firefox-esr)
+  message(STATUS "Installing firefox-esr for the browser tests")
+  set(sudo)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT uid STREQUAL 0)
+    set(sudo sudo)
+  endif()
+  execute_process(
+    COMMAND ${sudo} env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends
+            firefox-esr
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/firefox-esr-install.log
+    ERROR_FILE ${CMAKE_BINARY_DIR}/firefox-esr-install.log
+    RESULT_VARIABLE installed)
+  if(NOT installed EQUAL 0)
+    message(WARNING "firefox-esr could not be installed (see ${CMAKE_BINARY_DIR}/firefox-esr-install.log): "
+                    "the Firefox suite will fail")
+  endif()
+endif()
 
 set(npm_dir ${CMAKE_BINARY_DIR}/npm)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package.json ${npm_dir}/package.json COPYONLY)
@@ -15,14 +36,22 @@ add_custom_command(
   COMMENT "npm ci: puppeteer-core for the browser tests")
 add_custom_target(mvq_browser_test_packages ALL DEPENDS ${npm_dir}/node_modules/.package-lock.json)
 
-add_test(NAME browser_suite COMMAND ${MVQ_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/quiz.test.cjs)
-set_tests_properties(
-  browser_suite
-  PROPERTIES LABELS browser
-             TIMEOUT 300
-             ENVIRONMENT
-             "NODE_PATH=${npm_dir}/node_modules;MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_SITE=${CMAKE_BINARY_DIR}/site;MVQ_SINGLE_PAGE=${CMAKE_BINARY_DIR}/mirvaket-quiz.html;MVQ_PICTURE=${CMAKE_BINARY_DIR}/quiz-in-browser.png"
-)
+# The same suite in each browser, its files one after the other.
+foreach(browser chromium firefox)
+  add_test(NAME browser_suite_${browser}
+           COMMAND ${MVQ_NODE} --test --test-concurrency=1 ${CMAKE_CURRENT_LIST_DIR}/quiz.test.cjs
+                   ${CMAKE_CURRENT_LIST_DIR}/page.test.cjs)
+  set_tests_properties(
+    browser_suite_${browser}
+    PROPERTIES LABELS browser
+               TIMEOUT 600
+               ENVIRONMENT
+               "NODE_PATH=${npm_dir}/node_modules;MVQ_BROWSER=${browser};MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_FIREFOX=${MVQ_FIREFOX};MVQ_SITE=${CMAKE_BINARY_DIR}/site;MVQ_SINGLE_PAGE=${CMAKE_BINARY_DIR}/mirvaket-quiz.html"
+  )
+endforeach()
+# The picture of the README is Chromium's.
+set_property(TEST browser_suite_chromium APPEND PROPERTY ENVIRONMENT
+                                                         "MVQ_PICTURE=${CMAKE_BINARY_DIR}/quiz-in-browser.png")
 
 # The README's picture of the quiz, as Chromium draws it.
 add_test(NAME readme_picture COMMAND ${MVQ_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/readme_picture.test.cjs)

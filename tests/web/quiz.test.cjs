@@ -1,4 +1,4 @@
-// The quiz's page in a real Chromium: the first screen from a static server
+// The quiz's page in a real browser: the first screen from a static server
 // and from disk, every editing key, the wrap and the scroll, the key line, a
 // full line, the redo, the break and the exit prompt, a whole run to its end
 // and a new run, characters through the text field, and the glyphs in their
@@ -17,25 +17,13 @@ const answers = ['C', 'B', 'C', 'A', 'A', 'B', 'C', 'B', 'C', 'A'];
 // 17 and so on, every text field blank.
 const keyLine = Array.from({ length: 10 }, (_, i) => String(i + 1).padEnd(8)).join('').trimEnd();
 
-let browser;
-let server;
-before(async () => {
-  browser = await h.launchBrowser();
-  server = await h.serveFolder(h.site);
-});
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const shared = h.useBrowser({ before, after });
 
 async function quiz(variant = 'served') {
-  return h.openQuiz(browser, variant, server);
+  return h.openQuiz(shared.browser, variant, shared.server);
 }
 
-async function finish(page) {
-  assert.deepEqual(page.errors, [], 'the page reported errors');
-  await page.close();
-}
+const { finish } = h;
 
 // The cursor's box against its cell: an underline on the cell's last eighth
 // (scan line 7 of 8) in overwrite mode, the lower half in insert mode;
@@ -291,7 +279,13 @@ test('characters through the text field, and every glyph in its cell', async () 
   // character, and the glyphs of 1 and 127, which are.
   const glyphs = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
     '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀ßΓπΣσµτΦΘΩδ∞φε∩±≥≤⌠⌡÷≈°∙·√ⁿ■\u00A0';
-  await page.keyboard.sendCharacter(`${glyphs}\u20AC\u2665\u263A\u2302`);
+  // Firefox's driver sends one character at a time.
+  const sent = `${glyphs}\u20AC\u2665\u263A\u2302`;
+  if (h.browserName === 'firefox') {
+    for (const c of sent) await page.keyboard.sendCharacter(c);
+  } else {
+    await page.keyboard.sendCharacter(sent);
+  }
   const line = `? \u00E9${glyphs}\u263A\u2302`;
   const view = await h.waitFor(page, (v) => v.cursor.row === 7 && v.cursor.column === line.length - 80 + 1,
     'the glyphs');
@@ -349,22 +343,18 @@ test('characters through the text field, and every glyph in its cell', async () 
   await finish(page);
 });
 
-// A drag with the mouse selects the grid's text to copy; a click gives the
-// keyboard back to the quiz.
-test('the grid\'s text selected with the mouse, then a click and typing', async () => {
+// A drag with the mouse selects the grid's text to copy, marked while the
+// keyboard goes on typing into the quiz.
+test('the grid\'s text selected with the mouse, then typing', async () => {
   const page = await quiz();
-  const box = await page.evaluate(() => {
-    const r = document.querySelectorAll('#screen > div:not(#cursor)')[2].getBoundingClientRect();
-    return { x: r.left, y: r.top + r.height / 2, cell: r.width / 80 };
+  await h.selectCells(page, 3, 1, 20);
+  const marked = await page.evaluate(() => {
+    const highlight = CSS.highlights.get('mvq-selection');
+    return highlight ? Array.from(highlight, (range) => range.toString()).join('') : null;
   });
-  await page.mouse.move(box.x + 1, box.y);
-  await page.mouse.down();
-  await page.mouse.move(box.x + 20 * box.cell - 1, box.y, { steps: 5 });
-  await page.mouse.up();
-  assert.equal(await page.evaluate(() => window.getSelection().toString()), firstQuestion.slice(0, 20));
-  await page.mouse.click(box.x + 40 * box.cell, box.y + 200);
+  assert.equal(marked, firstQuestion.slice(0, 20));
   await h.typeKeys(page, 'B');
-  await h.waitFor(page, (v) => v.rows[5] === '? B' && v.cursor.column === 4, 'B typed after the click');
+  await h.waitFor(page, (v) => v.rows[5] === '? B' && v.cursor.column === 4, 'B typed after the selection');
   await finish(page);
 });
 

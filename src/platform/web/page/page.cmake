@@ -3,6 +3,7 @@
 # everything inside it that opens from disk (file://), where a browser does
 # not let a page load its .wasm.
 set(page_dir ${CMAKE_CURRENT_LIST_DIR})
+find_program(MVQ_NODE node REQUIRED)
 set(site_dir ${CMAKE_BINARY_DIR}/site)
 
 add_library(mvq_platform_browser STATIC ${CMAKE_SOURCE_DIR}/src/platform/web/browser_page.cpp)
@@ -24,17 +25,11 @@ set(page_link_options
     -sINITIAL_MEMORY=4194304
     -sTEXTDECODER=2)
 
-foreach(variant page single)
-  set(target mvq_${variant})
-  add_executable(${target} ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
-  target_link_libraries(${target} PRIVATE mvq_frame mvq_platform_browser)
-  target_link_options(${target} PRIVATE ${page_link_options})
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${page_dir}/page.js)
-endforeach()
-set_target_properties(mvq_page PROPERTIES OUTPUT_NAME mirvaket-quiz RUNTIME_OUTPUT_DIRECTORY
-                                                                   ${site_dir})
-target_link_options(mvq_single PRIVATE -sSINGLE_FILE=1)
-set_target_properties(mvq_single PROPERTIES OUTPUT_NAME mirvaket-quiz-single)
+add_executable(mvq_page ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+target_link_libraries(mvq_page PRIVATE mvq_frame mvq_platform_browser)
+target_link_options(mvq_page PRIVATE ${page_link_options})
+set_target_properties(mvq_page PROPERTIES LINK_DEPENDS ${page_dir}/page.js OUTPUT_NAME mirvaket-quiz
+                                          RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 add_custom_command(
   OUTPUT ${site_dir}/index.html
@@ -42,8 +37,8 @@ add_custom_command(
   DEPENDS ${page_dir}/index.html)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/mirvaket-quiz.html
-  COMMAND ${CMAKE_COMMAND} -DPAGE=${page_dir}/index.html -DSCRIPT=$<TARGET_FILE:mvq_single>
-          -DOUTPUT=${CMAKE_BINARY_DIR}/mirvaket-quiz.html -P ${page_dir}/inline_script.cmake
-  DEPENDS ${page_dir}/index.html ${page_dir}/inline_script.cmake mvq_single)
+  COMMAND ${MVQ_NODE} ${page_dir}/single_file.cjs ${page_dir}/index.html $<TARGET_FILE:mvq_page>
+          ${site_dir}/mirvaket-quiz.wasm ${CMAKE_BINARY_DIR}/mirvaket-quiz.html
+  DEPENDS ${page_dir}/index.html ${page_dir}/single_file.cjs mvq_page)
 add_custom_target(mvq_site ALL DEPENDS ${site_dir}/index.html ${CMAKE_BINARY_DIR}/mirvaket-quiz.html
                                        mvq_page)

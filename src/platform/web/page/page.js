@@ -13,6 +13,33 @@ var mvqPage = (function () {
   const newRun = document.getElementById('new-run');
   const keyLine = document.getElementById('key-line');
   const fullScreen = document.getElementById('full-screen');
+  const composing = document.getElementById('composing');
+  const spoken = document.getElementById('spoken');
+  const consoleBox = document.getElementById('console');
+
+  // --- The size of the grid -------------------------------------------------
+
+  // The font's size fits the grid into the window, between a size that a
+  // phone still reads (the page scrolls below it) and one that fills a large
+  // window. The browser's zoom changes the device pixels per CSS pixel; the
+  // window is measured at the zoom the page was opened with, so that zooming
+  // in makes the text larger instead of fitting it into the same pixels.
+  const smallestFont = 12;
+  const largestFont = 20;
+  const openedZoom = window.devicePixelRatio || 1;
+  function fitGrid() {
+    const zoom = (window.devicePixelRatio || 1) / openedZoom;
+    const size = parseFloat(consoleBox.style.getPropertyValue('--font-size')) || 16;
+    const row = screen.firstElementChild === cursor ? null : screen.firstElementChild;
+    // The width of a cell per pixel of font size, as the font draws it.
+    const cellPerPixel = row ? row.getBoundingClientRect().width / 80 / size : 0.6;
+    // The title, the line under the grid and the buttons keep their room.
+    const byWidth = (window.innerWidth * zoom - 24) / (80 * cellPerPixel);
+    const byHeight = (window.innerHeight * zoom - 140) / (25 * 1.2);
+    const fitted = Math.max(smallestFont, Math.min(largestFont, byWidth, byHeight));
+    consoleBox.style.setProperty('--font-size', `${fitted.toFixed(2)}px`);
+  }
+  window.addEventListener('resize', fitGrid);
 
   // --- The grid -------------------------------------------------------------
 
@@ -117,6 +144,9 @@ var mvqPage = (function () {
     document.head.appendChild(style);
   })();
 
+  // Each row's text as shown, trailing blanks left out: what the
+  // announcements compare.
+  const rowTexts = [];
   const rows = [];
   function rowElement(row) {
     while (rows.length < row) {
@@ -164,8 +194,72 @@ var mvqPage = (function () {
     cursor.dataset.row = row;
     cursor.dataset.column = column;
     // An input method shows what it composes where the text field is.
-    field.style.setProperty('--row', row - 1);
-    field.style.setProperty('--column', column - 1);
+    for (const element of [field, composing]) {
+      element.style.setProperty('--row', row - 1);
+      element.style.setProperty('--column', column - 1);
+    }
+  }
+
+  // --- What a screen reader is told -----------------------------------------
+
+  // Whenever the quiz waits for a key, the text that appeared since it last
+  // waited is announced once in the live region: the first screen, each
+  // question with its choices, "Redo from start", the reports and the score.
+  // The echo of the line being typed is not: a screen reader speaks the keys
+  // itself.
+  const heard = [];
+  let typedRow = -1;  // the row of the line being typed, 0-based; -1 for none
+
+  // How many rows the display scrolled since `before`: the shift under which
+  // most rows of some length are found again.
+  function scrolledRows(before, now) {
+    let best = 0;
+    let bestCount = -1;
+    for (let shift = 0; shift < now.length; shift++) {
+      let count = 0;
+      for (let r = 0; r + shift < now.length; r++) {
+        if ((now[r] || '').length > 3 && now[r] === before[r + shift]) count++;
+      }
+      if (count > bestCount) {
+        best = shift;
+        bestCount = count;
+      }
+    }
+    return best;
+  }
+
+  function announceNews() {
+    const now = Array.from({ length: rows.length }, (_, r) => rowTexts[r] || '');
+    const shift = scrolledRows(heard, now);
+    const before = heard.slice(shift);
+    typedRow -= shift;
+    // The typed line: its first row and each next one that the row before
+    // it fills to the last column.
+    const typedRows = new Set();
+    const full = (r) => now[r].length === 80 || (before[r] || '').length === 80;
+    for (let r = typedRow; r >= 0 && r < now.length && (r === typedRow || full(r - 1)); r++) typedRows.add(r);
+    const news = [];
+    let beyondTheLine = false;
+    now.forEach((text, r) => {
+      const old = before[r] || '';
+      // A row blanked is no news, nor is the key line on the bottom row.
+      if (text === old || text === '' || (r === now.length - 1 && /^[\d ]*$/.test(text))) return;
+      if (!typedRows.has(r)) {
+        beyondTheLine = true;
+        news.push(text);
+      } else if (text.startsWith(old)) {
+        news.push(text.slice(old.length));
+      }
+    });
+    heard.length = 0;
+    heard.push(...now);
+    typedRow = Number(cursor.dataset.row) - 1;
+    if (!beyondTheLine) return;
+    const said = document.createElement('p');
+    said.textContent = news.filter((line) => line.trim() !== '').join('\n');
+    spoken.appendChild(said);
+    // The region keeps the last few announcements.
+    while (spoken.childElementCount > 20) spoken.firstElementChild.remove();
   }
 
   // --- The bell -------------------------------------------------------------
@@ -215,12 +309,102 @@ var mvqPage = (function () {
       (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) | (e.metaKey ? 16 : 0);
   }
 
+  // The browser's own keys, which the page leaves to it outside full screen:
+  // reload, the address bar, find, zoom, full screen, the developer tools,
+  // back and forward. The quiz has other keys for what they do in it (Ins
+  // for Ctrl+R, Ctrl+Right for Ctrl+F).
+  const browserKeys = new Set(['F5', 'F6', 'F11', 'F12', 'Ctrl+KeyR', 'Ctrl+KeyL', 'Ctrl+KeyF',
+    'Ctrl+Equal', 'Ctrl+Shift+Equal', 'Ctrl+Minus', 'Ctrl+Digit0', 'Ctrl+NumpadAdd', 'Ctrl+NumpadSubtract',
+    'Ctrl+Numpad0', 'Alt+KeyD', 'Alt+ArrowLeft', 'Alt+ArrowRight', 'Ctrl+Shift+KeyR', 'Shift+F5', 'Ctrl+F5']);
+  function chord(e) {
+    return (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') + (e.shiftKey ? 'Shift+' : '') + e.code;
+  }
+
+  // The page's own controls by the keyboard: Alt (and Alt+Shift, the access
+  // keys' modifiers of other browsers) with K and S.
+  const pageKeys = { KeyK: keyLine, KeyS: fullScreen };
+
+  // --- Copy and paste -------------------------------------------------------
+
+  // A drag with the mouse selects the grid's text; the keyboard's focus goes
+  // back to the text field at once (for characters composed after it), and
+  // the selection, which the field's focus takes away in some browsers, is
+  // kept and marked as a highlight until it is copied or another click
+  // comes.
+  let selectedText = '';
+  function keepSelection(selection) {
+    const range = selection.getRangeAt(0).cloneRange();
+    // Each row's trailing blanks are no text, as a terminal copies them.
+    selectedText = selection.toString().split('\n').map((line) => line.replace(/[ \u00A0]+$/, '')).join('\n');
+    if (window.CSS && CSS.highlights && window.Highlight) CSS.highlights.set('mvq-selection', new Highlight(range));
+  }
+  function dropSelection() {
+    selectedText = '';
+    if (window.CSS && CSS.highlights) CSS.highlights.delete('mvq-selection');
+  }
+
+  // The copy goes through the browser's copy command, which the page fills
+  // with the kept text.
+  let copying = false;
+  document.addEventListener('copy', (e) => {
+    if (!copying || !selectedText) return;
+    e.clipboardData.setData('text/plain', selectedText);
+    e.preventDefault();
+  });
+  function copySelection() {
+    copying = true;
+    try {
+      document.execCommand('copy');
+    } finally {
+      copying = false;
+    }
+    dropSelection();
+  }
+
+  // A pasted text is typed: each character as the key that types it, a line
+  // end (CR LF, LF or CR) as Enter. Control characters other than Tab are
+  // not typed, so that a pasted text cannot break off the run.
+  function typeText(text) {
+    for (const line of text.split(/\r\n|\r|\n/).map((l, i) => (i > 0 ? '\n' : '') + l)) {
+      for (const c of line) {
+        if (c === '\n') queue({ key: 'Enter', code: 'Enter', mods: 0 });
+        else if (c === '\t') queue({ key: 'Tab', code: 'Tab', mods: 0 });
+        else if (c >= ' ') queue({ text: c.codePointAt(0) });
+      }
+    }
+  }
+  document.addEventListener('paste', (e) => {
+    if (!running) return;
+    e.preventDefault();
+    typeText(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+  });
+
   // The keys go to the quiz wherever the focus is, but for the page's
-  // buttons, and only while a run goes on.
+  // buttons and links, and only while a run goes on.
   let running = false;
   document.addEventListener('keydown', (e) => {
-    if (!running || e.target instanceof HTMLButtonElement) return;
+    if (!running || e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement) return;
     if (e.isComposing || e.metaKey) return;
+    const pressed = chord(e);
+    if (e.altKey && !e.ctrlKey && pageKeys[e.code]) {
+      e.preventDefault();
+      pageKeys[e.code].click();
+      return;
+    }
+    if (!document.fullscreenElement && browserKeys.has(pressed)) return;
+    // Ctrl+C and Ctrl+Insert copy while text is selected (and otherwise
+    // break off); Ctrl+Shift+C always copies.
+    if (pressed === 'Ctrl+Shift+KeyC' || (selectedText && (pressed === 'Ctrl+KeyC' || pressed === 'Ctrl+Insert'))) {
+      e.preventDefault();
+      copySelection();
+      return;
+    }
+    // Ctrl+Shift+V and Shift+Insert are the browser's paste into the text
+    // field, which the paste handler types; Ctrl+V alone is a character.
+    if (pressed === 'Ctrl+Shift+KeyV' || pressed === 'Shift+Insert') {
+      focusKeys();
+      return;
+    }
     if (e.key === 'Dead') afterDeadKey = true;
     if (notKeys.has(e.key)) return;
     // The character of a dead key's sequence comes through the text field.
@@ -230,30 +414,51 @@ var mvqPage = (function () {
     }
     afterDeadKey = false;
     e.preventDefault();
+    dropSelection();
     queue({ key: e.key, code: e.code, mods: modifiers(e) });
   });
 
   // Characters composed with a dead key or an input method arrive in the
-  // text field, as does any text the browser inserts there; each character
-  // is entered as its code page 437 code.
+  // text field, as does any text the browser inserts there (a soft
+  // keyboard's word, its Enter as a line end); they are typed as a pasted
+  // text is. While a word is composed it shows at the cursor.
   function takeText() {
     const text = field.value;
     field.value = '';
-    for (const c of text) queue({ text: c.codePointAt(0) });
+    composing.hidden = true;
+    typeText(text);
   }
   field.addEventListener('input', (e) => {
     if (!e.isComposing) takeText();
   });
+  field.addEventListener('compositionupdate', (e) => {
+    composing.textContent = e.data;
+    composing.hidden = !e.data;
+  });
   field.addEventListener('compositionend', takeText);
 
-  // The text field has the focus, for the characters it composes: a click
-  // gives it back, unless it selected text to copy.
+  // The text field has the focus, for the characters it composes.
   function focusKeys() {
     if (document.activeElement !== field) field.focus({ preventScroll: true });
   }
+  document.addEventListener('mousedown', (e) => {
+    if (e.button === 0) dropSelection();
+  });
   document.addEventListener('mouseup', (e) => {
+    if (!running || e.button !== 0 || e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement) return;
     const selection = window.getSelection();
-    if (running && !(e.target instanceof HTMLButtonElement) && (!selection || selection.isCollapsed)) focusKeys();
+    if (selection && !selection.isCollapsed) keepSelection(selection);
+    focusKeys();
+  });
+  // The browser's menu copies the selection itself: it is given back to the
+  // document for it.
+  document.addEventListener('contextmenu', () => {
+    if (!selectedText || !CSS.highlights) return;
+    const range = CSS.highlights.get('mvq-selection');
+    if (!range) return;
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    for (const r of range) selection.addRange(r);
   });
   window.addEventListener('focus', () => {
     if (running) focusKeys();
@@ -291,6 +496,7 @@ var mvqPage = (function () {
   // --- A run ----------------------------------------------------------------
 
   function showEnd(text) {
+    announceNews();
     running = false;
     endStatus.textContent = text;
     ended.hidden = false;
@@ -308,7 +514,17 @@ var mvqPage = (function () {
   }
   newRun.addEventListener('click', startRun);
   Module.onRuntimeInitialized = startRun;
+  // Opened from disk, a browser may not let the page fetch its .wasm, and
+  // the loader's failed fetch is reported nowhere on the page: the page
+  // tries the fetch itself, and where it fails says why and where the
+  // single file is (which holds the program and needs no fetch).
+  if (location.protocol === 'file:' && !Module.wasmBinary) {
+    fetch('mirvaket-quiz.wasm').catch(() => {
+      document.getElementById('failed').hidden = false;
+    });
+  }
 
+  let fitted = false;
   return {
     // One flush of the program: the changed rows (from `rows`, a block of
     // 16-bit units: row number, glyphs, attributes), the cursor, the bells.
@@ -318,8 +534,18 @@ var mvqPage = (function () {
         const row = HEAPU16[at];
         const glyphs = HEAPU16.subarray(at + 1, at + 1 + width);
         const attributes = HEAPU16.subarray(at + 1 + width, at + 1 + 2 * width);
-        rowElement(row).innerHTML = rowMarkup(glyphs, attributes);
+        const element = rowElement(row);
+        element.innerHTML = rowMarkup(glyphs, attributes);
+        const text = String.fromCharCode.apply(null, glyphs).replace(/[ \u00A0]+$/, '');
+        rowTexts[row - 1] = text;
+        // A blank row is nothing to a screen reader.
+        if (text === '') element.setAttribute('aria-hidden', 'true');
+        else element.removeAttribute('aria-hidden');
         at += 1 + 2 * width;
+      }
+      if (!fitted) {
+        fitted = true;
+        fitGrid();
       }
       placeCursor(cursorRow, cursorColumn, cursorVisible !== 0, cursorBlock !== 0);
       if (bells > 0) ring(bells);
@@ -337,6 +563,7 @@ var mvqPage = (function () {
 
     keyArrival() {
       if (events.length > 0) return Promise.resolve();
+      announceNews();
       return new Promise((resolve) => {
         wake = resolve;
       });
