@@ -1,15 +1,17 @@
-// The figures of the browser build, in a headless Chromium:
-//   - the page's size: the .js and the .wasm gzipped (target: at most 64 KB);
+// The figures of the browser build, in headless Chromium and Firefox ESR:
+//   - the page's size gzipped (target: at most 64 KB each): the site (its
+//     index.html, .js and .wasm) and the single file (the .html itself);
 //   - the time from the page's load (the navigation's start) to the first
 //     screen, the prompt's cursor shown (target: under 150 ms), from a
 //     static server and from disk;
 //   - the time from a key event to its drawn echo (the grid's text changed
-//     and laid out), median and 99th percentile over a few hundred keys
-//     (target: median under 1 ms), beside a page without the program whose
-//     own keydown handler writes the key into a row: the browser's share.
-// The browser's clock for a page that is not cross-origin isolated has a
-// resolution of 0.1 ms.
-// Usage: NODE_PATH=build/web/npm/node_modules node bench/web_bench.cjs build/web
+//     and laid out), median and 99th percentile over a few hundred keys,
+//     beside a page without the program whose own keydown handler writes
+//     the key into a row, in the same browser: the browser's share.
+// Chromium's clock for a page that is not cross-origin isolated has a
+// resolution of 0.1 ms; Firefox's is rounded to 1 ms unless told otherwise,
+// so its profile here turns the rounding off.
+// Usage: NODE_PATH=build/web/npm/node_modules node bench/web_bench.cjs build/web [chromium|firefox…]
 'use strict';
 
 const fs = require('node:fs');
@@ -121,28 +123,33 @@ async function echoes(browser, server, bare = false) {
 
 (async () => {
   const site = process.env.MVQ_SITE;
-  const js = gzipped(path.join(site, 'mirvaket-quiz.js'));
-  const wasm = gzipped(path.join(site, 'mirvaket-quiz.wasm'));
+  const sizes = ['index.html', 'mirvaket-quiz.js', 'mirvaket-quiz.wasm'].map((f) => gzipped(path.join(site, f)));
   const single = gzipped(process.env.MVQ_SINGLE_PAGE);
-  console.log(`page size, gzipped: ${((js + wasm) / 1024).toFixed(1)} KB (js ${(js / 1024).toFixed(1)} KB + ` +
-    `wasm ${(wasm / 1024).toFixed(1)} KB; target at most 64 KB); the single file ${(single / 1024).toFixed(1)} KB`);
+  const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+  console.log(`page size, gzipped (target at most 64 KB each): the site ${kb(sizes[0] + sizes[1] + sizes[2])} ` +
+    `(index.html ${kb(sizes[0])} + js ${kb(sizes[1])} + wasm ${kb(sizes[2])}); the single file ${kb(single)} ` +
+    `(${single} B)`);
 
-  const browser = await h.launchBrowser();
-  const server = await h.serveFolder(site);
-  try {
-    for (const variant of ['served', 'file']) {
-      const f = await firstScreens(browser, server, variant);
-      console.log(`load to first screen, ${variant === 'file' ? 'single file from disk' : 'static server'}: ` +
-        `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms)`);
+  const browsers = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox'];
+  for (const name of browsers) {
+    const browser = await h.launchBrowser(name, { 'privacy.reduceTimerPrecision': false });
+    const server = await h.serveFolder(site);
+    try {
+      for (const variant of ['served', 'file']) {
+        const f = await firstScreens(browser, server, variant);
+        console.log(`${name}: load to first screen, ${variant === 'file' ? 'single file from disk' : 'static server'}: ` +
+          `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms)`);
+      }
+      const e = await echoes(browser, server);
+      const a = await echoes(browser, server, true);
+      console.log(`${name}: key event to drawn echo: median ${ms(e.median)}, p99 ${ms(e.p99)}, max ${ms(e.max)} ` +
+        `over ${keys} keys; a bare page's own keydown handler writing the key: ` +
+        `median ${ms(a.median)}, p99 ${ms(a.p99)}, max ${ms(a.max)}; ratio ${(e.median / a.median).toFixed(2)} ` +
+        `median, ${(e.p99 / a.p99).toFixed(2)} p99`);
+    } finally {
+      await browser.close();
+      server.close();
     }
-    const e = await echoes(browser, server);
-    const a = await echoes(browser, server, true);
-    console.log(`key event to drawn echo: median ${ms(e.median)}, p99 ${ms(e.p99)}, max ${ms(e.max)} ` +
-      `over ${keys} keys (target: median under 1 ms); a page's own keydown handler writing the key: ` +
-      `median ${ms(a.median)}, p99 ${ms(a.p99)}, max ${ms(a.max)}`);
-  } finally {
-    await browser.close();
-    server.close();
   }
 })().catch((error) => {
   console.error(error);

@@ -17,12 +17,14 @@ const site = process.env.MVQ_SITE;
 const singlePage = process.env.MVQ_SINGLE_PAGE;
 const browserName = process.env.MVQ_BROWSER || 'chromium';
 
-// A fresh profile for every launch, removed with the browser.
-async function launchBrowser(name = browserName) {
+// A fresh profile for every launch, removed with the browser. `firefoxPrefs`
+// are preferences for Firefox's profile.
+async function launchBrowser(name = browserName, firefoxPrefs = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `mvq-${name}-`));
   let options;
   if (name === 'firefox') {
-    options = { browser: 'firefox', executablePath: process.env.MVQ_FIREFOX || '/usr/bin/firefox-esr' };
+    options = { browser: 'firefox', executablePath: process.env.MVQ_FIREFOX || '/usr/bin/firefox-esr',
+      extraPrefsFirefox: firefoxPrefs };
   } else {
     const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'];
