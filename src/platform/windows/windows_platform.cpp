@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/call_place.h"
 #include "platform/cp437.h"
 #include "platform/display_size.h"
 #include "platform/windows/key_map.h"
@@ -36,6 +37,10 @@ struct ControlState {
   HANDLE keyboard = INVALID_HANDLE_VALUE;
   DisplaySize display;
   COORD origin{0, 0};
+  // The fault reports, and the platform that the fault filter gives back.
+  std::string divisionReport;
+  std::string overflowReport;
+  Platform* platform = nullptr;
 };
 ControlState control;
 
@@ -99,6 +104,29 @@ BOOL WINAPI controlHandler(DWORD event) {
       }
       ExitProcess(0);
   }
+}
+
+// A processor fault of the quiz's own arithmetic: the console given back at
+// the display's cursor, then the report with the call place, where standard
+// output goes, and the end with exit status 0. Other exceptions are the
+// system's.
+LONG WINAPI faultFilter(EXCEPTION_POINTERS* exception) {
+  const DWORD code = exception->ExceptionRecord->ExceptionCode;
+  const std::string* report = nullptr;
+  if (code == EXCEPTION_INT_DIVIDE_BY_ZERO) report = &control.divisionReport;
+  if (code == EXCEPTION_INT_OVERFLOW) report = &control.overflowReport;
+  if (report == nullptr || control.platform == nullptr) return EXCEPTION_CONTINUE_SEARCH;
+  Platform& platform = *control.platform;
+  platform.giveBack(platform.displayCursor());
+  constexpr char digits[] = "0123456789ABCDEF";
+  const std::uint16_t place = base::currentCallPlace();
+  std::string text = *report;
+  for (int shift = 12; shift >= 0; shift -= 4) text.push_back(digits[(place >> shift) & 0xF]);
+  text += "\r\n";
+  DWORD written;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+            nullptr);
+  ExitProcess(0);
 }
 
 bool isConsole(HANDLE handle) {
@@ -230,6 +258,7 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
 WindowsPlatform::~WindowsPlatform() {
   giveBack(display_.cursor());
   SetConsoleCtrlHandler(controlHandler, FALSE);
+  if (control.platform == this) control.platform = nullptr;
   if (ownScreenHandle_) CloseHandle(screen_);
 }
 
@@ -413,6 +442,14 @@ int WindowsPlatform::readInputByte() {
     inputPosition_ = 0;
   }
   return inputBuffer_[inputPosition_++];
+}
+
+void WindowsPlatform::takeOverFaults(std::string_view divisionReport,
+                                     std::string_view overflowReport) {
+  control.divisionReport = divisionReport;
+  control.overflowReport = overflowReport;
+  control.platform = this;
+  SetUnhandledExceptionFilter(faultFilter);
 }
 
 // A pipe says what it holds; a file, a device or a pipe that is gone would

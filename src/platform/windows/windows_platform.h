@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -66,6 +67,9 @@ class WindowsPlatform final : public DisplayPlatform {
   std::vector<std::string> environment() const override { return environment_; }
   bool breakChecking() const override { return breakChecking_; }
   void setBreakChecking(bool on) override { breakChecking_ = on; }
+  // A division by zero or an overflow of the processor ends the run with
+  // its report, the console given back first.
+  void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override;
   void giveBack(CellPlace cursor) override;
 
  private:
