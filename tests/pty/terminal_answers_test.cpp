@@ -64,6 +64,7 @@ struct EndCase {
   AnswerTiming timing;
   std::string input;       // standard input from a file of these bytes; empty: the keyboard
   std::string givenStyle;  // the DECSCUSR given back, when the keyboard is read
+  int signal = 0;          // sent at the first prompt instead of typing the replies
 };
 
 class RunEndsBeforeTheAnswers : public TerminalAnswers,
@@ -89,13 +90,21 @@ TEST_P(RunEndsBeforeTheAnswers, NothingIsLeftForTheShell) {
   startQuiz(TerminalOptions{.answerer = c.answerer, .timing = c.timing}, launch);
   if (c.input.empty()) {
     ASSERT_TRUE(promptShown());
-    t().type(wholeQuiz());
+    if (c.signal != 0) {
+      t().signal(c.signal);
+    } else {
+      t().type(wholeQuiz());
+    }
   }
   ASSERT_TRUE(t().waitForExit(10000));
   if (!file.empty()) std::remove(file.c_str());
   const std::size_t atExit = t().outputSize();
   letAnswersCome();
-  EXPECT_TRUE(WIFEXITED(t().waitStatus()) && WEXITSTATUS(t().waitStatus()) == 0);
+  if (c.signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(t().waitStatus()) && WTERMSIG(t().waitStatus()) == c.signal);
+  } else {
+    EXPECT_TRUE(WIFEXITED(t().waitStatus()) && WEXITSTATUS(t().waitStatus()) == 0);
+  }
   // An answer left behind is echoed by the terminal's own mode, and held for
   // the shell's next read.
   EXPECT_EQ(t().output().substr(atExit), "") << "echoed for the shell";
@@ -120,8 +129,52 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"XtermTypedAhead", Answerer::xterm, {.delayMs = 400}, "", "2"},
         EndCase{"KittyTypedAhead", Answerer::kitty, {.delayMs = 400}, "", "1"},
         EndCase{"VteTypedAhead", Answerer::vte, {.delayMs = 400}, "", "0"},
-        EndCase{"SilentTypedAhead", Answerer::none, {}, "", "0"}),
+        EndCase{"SilentTypedAhead", Answerer::none, {}, "", "0"},
+        EndCase{"XtermTerminated", Answerer::xterm, {.delayMs = 400}, "", "2", SIGTERM},
+        EndCase{"KittyHungUp", Answerer::kitty, {.delayMs = 400}, "", "1", SIGHUP},
+        EndCase{"XtermCutAndQuit",
+                Answerer::xterm,
+                {.delayMs = 100, .cutAfter = 3, .gapMs = 200},
+                "",
+                "2",
+                SIGQUIT}),
     caseName<EndCase>);
+
+// The state letter of process `pid` ("T" while stopped), from /proc.
+char processState(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  const std::size_t paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
+}
+
+// A stop from outside before the answers came: they are read while the
+// terminal is given back, not left for the shell that takes it meanwhile,
+// and the cursor style they brought is the one given back.
+TEST_F(TerminalAnswers, AStopWaitsForTheAnswersToo) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+  // A job of a shell with job control, so that the stop is not discarded as
+  // it is for a process group that no shell would continue.
+  Launch shell;
+  shell.arguments = {"/bin/bash", "-m", "-c", std::string(MVQ_BINARY) + "; sleep 30"};
+  startQuiz(TerminalOptions{.answerer = Answerer::xterm, .timing = {.delayMs = 400}}, shell);
+  ASSERT_TRUE(promptShown());
+  const pid_t quiz = t().foregroundGroup();
+  ASSERT_NE(quiz, t().pid());
+  kill(quiz, SIGTSTP);
+  ASSERT_TRUE(t().waitUntil([&] { return processState(quiz) == 'T'; }));
+  const std::size_t atStop = t().outputSize();
+  letAnswersCome();
+  // The shell reports the stop; no answer is echoed after it.
+  const std::string afterStop = t().output().substr(atStop);
+  EXPECT_EQ(afterStop.find("^["), std::string::npos) << "echoed for the shell: " << afterStop;
+  EXPECT_EQ(t().unreadInput(), 0) << "left for the shell";
+  EXPECT_EQ(lastCursorStyle(t().output()), "2");
+  kill(quiz, SIGKILL);
+  t().signal(SIGKILL);
+  ASSERT_TRUE(t().waitForExit());
+}
 
 // --- An answer cut and its rest delayed ------------------------------------------
 

@@ -397,6 +397,12 @@ std::optional<Moment> KeyDecoder::askedAt() const {
   return outstanding_.front().sentAt;
 }
 
+int KeyDecoder::batchesOutstanding() const {
+  return static_cast<int>(
+      std::count_if(outstanding_.begin(), outstanding_.end(),
+                    [](const Asked& a) { return a.question == Question::deviceAttributes; }));
+}
+
 void KeyDecoder::answered(Question question) {
   auto found = std::find_if(outstanding_.begin(), outstanding_.end(),
                             [&](const Asked& a) { return a.question == question; });

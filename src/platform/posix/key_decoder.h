@@ -117,6 +117,9 @@ class KeyDecoder {
   bool answersOutstanding() const { return !outstanding_.empty(); }
   // When the oldest questions still outstanding were sent.
   std::optional<Moment> askedAt() const;
+  // How many batches of questions are still outstanding: device attributes
+  // answers still to come.
+  int batchesOutstanding() const;
 
   // Terminal replies are consumed, never keys:
   bool kittyReplySeen() const { return kittyReplySeen_; }              // CSI ? flags u arrived

@@ -1,5 +1,6 @@
 #include "platform/posix/signals.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t givenBack = 0;
+  // The answers still to come (noteAnswersAwaited).
+  int answersFd = -1;
+  volatile sig_atomic_t batchesDue = 0;
+  timespec answersUntil = {};
+  bool givesStyleBack = false;
   struct sigaction action = {};  // the handlers' own
   bool installed = false;
   sigset_t foundMask = {};  // the mask at start-up: what a wait lets in
@@ -54,14 +60,94 @@ std::size_t putNumber(char* to, int value) {
   return count;
 }
 
-// The give-back of a handler: the prepared bytes, CUP to the model's cursor,
-// then the terminal mode. Only async-signal-safe calls.
+// What the terminal answered while a handler waited: the device attributes
+// answers (CSI ? ... c) and the cursor style (DCS 1 $ r n SP q ST), picked
+// from the bytes one at a time; each sequence is kept from its ESC.
+struct AnswerScan {
+  char sequence[32] = {};
+  std::size_t length = 0;
+  int attributes = 0;
+  int style = -1;
+};
+
+bool allParameters(const char* from, const char* to) {
+  for (; from < to; ++from) {
+    if ((*from < '0' || *from > '9') && *from != ';' && *from != ':') return false;
+  }
+  return true;
+}
+
+// A status string ends at ESC or BEL: "ESC P 0|1 $ r n SP q" is the style.
+void endStatusString(AnswerScan& scan) {
+  const char* s = scan.sequence;
+  const std::size_t n = scan.length;
+  if (n < 8 || s[1] != 'P' || (s[2] != '0' && s[2] != '1') || s[3] != '$' || s[4] != 'r' ||
+      s[n - 2] != ' ' || s[n - 1] != 'q' || !allParameters(s + 5, s + n - 2)) {
+    return;
+  }
+  int style = 0;
+  for (const char* d = s + 5; d < s + n - 2; ++d) style = style * 10 + (*d - '0');
+  if (n - 7 == 1) scan.style = style;
+}
+
+void scanAnswerByte(AnswerScan& scan, char byte) {
+  if (byte == '\x1b' || byte == '\a') {
+    if (scan.length > 0 && scan.sequence[0] == '\x1b') endStatusString(scan);
+    scan.length = 0;
+    if (byte == '\a') return;
+  }
+  if (scan.length < sizeof scan.sequence) scan.sequence[scan.length++] = byte;
+  const char* s = scan.sequence;
+  if (byte == 'c' && scan.length >= 4 && s[0] == '\x1b' && s[1] == '[' && s[2] == '?' &&
+      allParameters(s + 3, s + scan.length - 1)) {
+    ++scan.attributes;
+    scan.length = 0;
+  }
+}
+
+long msUntil(const timespec& until) {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (until.tv_sec - now.tv_sec) * 1000L + (until.tv_nsec - now.tv_nsec) / 1'000'000L;
+}
+
+// Reads and drops what the terminal sends until the answers awaited came or
+// their time is up; returns the cursor style answered meanwhile, or -1.
+// Only async-signal-safe calls.
+int awaitAnswersFromHandler() {
+  const int fd = signalState.answersFd;
+  AnswerScan scan;
+  while (fd >= 0 && scan.attributes < signalState.batchesDue) {
+    const long left = msUntil(signalState.answersUntil);
+    if (left <= 0) break;
+    pollfd readable = {fd, POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (readable.revents & POLLIN) == 0) break;
+    char bytes[256];
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) scanAnswerByte(scan, bytes[i]);
+  }
+  signalState.batchesDue = 0;
+  return scan.style;
+}
+
+// The give-back of a handler: the answers still to come read and dropped,
+// the prepared bytes, the cursor style answered meanwhile, CUP to the model's
+// cursor, then the terminal mode. Only async-signal-safe calls.
 void giveBackFromHandler() {
   if (signalState.armed == 0) return;
   signalState.armed = 0;
   if (signalState.fd < 0) return;
+  const int style = awaitAnswersFromHandler();
   // writeFully waits for room on a terminal left non-blocking and full.
   writeFully(signalState.fd, {signalState.bytes, signalState.length});
+  if (style >= 0 && style <= 6 && signalState.givesStyleBack) {
+    const char decscusr[] = {'\x1b', '[', static_cast<char>('0' + style), ' ', 'q'};
+    writeFully(signalState.fd, {decscusr, sizeof decscusr});
+  }
   const int row = signalState.cursorRow;
   const int column = signalState.cursorColumn;
   if (row > 0 && column > 0) {
@@ -189,6 +275,15 @@ void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode) {
     signalState.hasMode = mode != nullptr;
     if (mode != nullptr) signalState.mode = *mode;
     signalState.armed = (signalState.length > 0 || signalState.hasMode) ? 1 : 0;
+  });
+}
+
+void noteAnswersAwaited(int fd, int batches, timespec until, bool givesStyleBack) {
+  withSignalsBlocked([&] {
+    signalState.answersFd = fd;
+    signalState.answersUntil = until;
+    signalState.givesStyleBack = givesStyleBack;
+    signalState.batchesDue = batches;
   });
 }
 

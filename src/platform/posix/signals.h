@@ -21,6 +21,7 @@
 #pragma once
 
 #include <termios.h>
+#include <time.h>
 
 #include <csignal>
 
@@ -56,6 +57,14 @@ void disarmSignalGiveBack();
 // at the model's cursor, so that a report written after it starts there.
 void giveBackFromSignal();
 void noteCursorForSignalGiveBack(CellPlace place);
+
+// The answers that a give-back from a handler still waits for: it reads and
+// drops what the terminal sends on `fd` until `batches` device attributes
+// answers came (each closes a batch of questions) or `until` passed
+// (CLOCK_MONOTONIC), so that none reaches the shell. With `givesStyleBack`
+// a cursor style answered meanwhile is the one given back. No batches: no
+// wait.
+void noteAnswersAwaited(int fd, int batches, timespec until, bool givesStyleBack);
 
 // The signal mask of a wait: the one found at start-up, which lets SIGINT
 // and SIGWINCH in. Null before installSignalHandlers.

@@ -182,6 +182,28 @@ void TerminalSession::ask(std::string_view questions, const std::vector<Question
   batch.push_back(Question::deviceAttributes);
   terminal_->write(std::string(questions) + std::string(attributesQuery));
   decoder_.asked(batch, Clock::now());
+  noteAnswersForSignals();
+}
+
+// A signal that ends or stops the run gives the terminal back from its
+// handler; it waits there for the answers still to come, as the end does.
+void TerminalSession::noteAnswersForSignals() {
+  const int batches = answersOutstanding() ? decoder_.batchesOutstanding() : 0;
+  const bool style = cursorStyleStep_.has_value() && !cursorStyleAnswered_ &&
+                     decoder_.outstanding(Question::cursorStyle);
+  if (batches == batchesNoted_ && style == styleNoted_) return;
+  batchesNoted_ = batches;
+  styleNoted_ = style;
+  timespec until = {};
+  if (batches > 0) {
+    const auto end =
+        (*decoder_.askedAt() + std::chrono::milliseconds(answerDelayMs)).time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(end);
+    until.tv_sec = static_cast<time_t>(seconds.count());
+    until.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(end - seconds).count());
+  }
+  noteAnswersAwaited(terminal_->readFd(), batches, until, style);
 }
 
 // A setting of the terminal that the run switches on: its undo pushed
@@ -300,6 +322,7 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
   }
   takeKeys();
   if (!givenBack_) takeAnswers();
+  noteAnswersForSignals();
   return input;
 }
 
@@ -351,6 +374,7 @@ void TerminalSession::pushUndoOf(const TakenSettings& taken) {
     cursorStyleStep_ = undo_.pushBytes(options_.cursorStyle == CursorStyle::linuxConsole
                                            ? std::string(sequence::linuxDefaultCursor)
                                            : cursorStyleUndo_);
+    noteAnswersForSignals();
   }
 }
 

@@ -113,6 +113,7 @@ class TerminalSession final : public Session {
   void ask(std::string_view questions, const std::vector<Question>& asked);
   void readAnswers();
   void awaitAnswers();
+  void noteAnswersForSignals();
   void takeAnswers();
   void takeCursorStyle();
   void takeAgain(bool givenBack);
@@ -149,6 +150,9 @@ class TerminalSession final : public Session {
   std::string cursorStyleUndo_{sequence::defaultCursorShape};
   bool cursorStyleAnswered_ = false;
   std::optional<std::size_t> cursorStyleStep_;
+  // What a give-back from a signal handler was last told to wait for.
+  int batchesNoted_ = 0;
+  bool styleNoted_ = false;
 };
 
 }  // namespace platform::posix
