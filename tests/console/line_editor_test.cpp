@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "platform/cp437.h"
 #include "platform/sim/sim_pc.h"
+#include "support/code_meaning.h"
 
 namespace {
 
@@ -46,6 +47,57 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 std::vector<Key> operator+(std::vector<Key> a, Key b) {
   a.push_back(b);
   return a;
+}
+
+using test_support::Meaning;
+
+// The keys that give the codes of one meaning, from 0 to `below`.
+std::vector<Key> codeKeys(Meaning meaning, int below = 256) {
+  std::vector<Key> keys;
+  for (int code = 0; code < below; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    if (test_support::typedMeaning(byte).meaning == meaning) keys.push_back(charKey(byte));
+  }
+  return keys;
+}
+
+std::string codesOf(const std::vector<Key>& keys) {
+  std::string codes;
+  for (const Key& key : keys) codes.push_back(static_cast<char>(key.code));
+  return codes;
+}
+
+// What the editor makes of a key or a byte, in the key table's words.
+test_support::CodeMeaning meaningOf(console::KeyAction action) {
+  using console::EditCommand;
+  using Kind = console::KeyAction::Kind;
+  switch (action.kind) {
+    case Kind::character: return {Meaning::enters, action.value};
+    case Kind::noUse: return {Meaning::beeps};
+    case Kind::noUseSilent:
+    case Kind::dropped: return {Meaning::nothing};
+    case Kind::command: break;
+  }
+  switch (static_cast<EditCommand>(action.value)) {
+    case EditCommand::wordLeft: return {Meaning::wordLeft};
+    case EditCommand::breakInput: return {Meaning::breakInput};
+    case EditCommand::eraseToEnd: return {Meaning::eraseToEnd};
+    case EditCommand::wordRight: return {Meaning::wordRight};
+    case EditCommand::deleteLeft: return {Meaning::deleteLeft};
+    case EditCommand::tabToStop: return {Meaning::tabToStop};
+    case EditCommand::ignoreLineFeed: return {Meaning::ignoreLineFeed};
+    case EditCommand::cursorHome: return {Meaning::cursorHome};
+    case EditCommand::finishLine: return {Meaning::finishLine};
+    case EditCommand::cursorEnd: return {Meaning::cursorEnd};
+    case EditCommand::toggleInsert: return {Meaning::toggleInsert};
+    case EditCommand::toggleKeyLine: return {Meaning::toggleKeyLine};
+    case EditCommand::eraseLine: return {Meaning::eraseLine};
+    case EditCommand::cursorRight: return {Meaning::cursorRight};
+    case EditCommand::cursorLeft: return {Meaning::cursorLeft};
+    case EditCommand::deleteAtCursor: return {Meaning::deleteAtCursor};
+  }
+  ADD_FAILURE() << "command " << int(action.value) << " has no name";
+  return {Meaning::nothing};
 }
 
 struct EditorFixture : ::testing::Test {
@@ -145,20 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {namedKey(KeyName::pageUp), namedKey(KeyName::pageDown),
                   namedKey(KeyName::pageUp, mod::ctrl), namedKey(KeyName::home, mod::ctrl),
                   namedKey(KeyName::tab, mod::shift), charKey('a', mod::alt),
-                  charKey('7', mod::alt), charKey('=', mod::alt), charKey(7), charKey(12),
-                  charKey(0), charKey(30), charKey(31), namedKey(KeyName::f1, mod::shift),
+                  charKey('7', mod::alt), charKey('=', mod::alt), namedKey(KeyName::f1, mod::shift),
                   namedKey(KeyName::f12, mod::alt), namedKey(KeyName::printScreen, mod::ctrl)},
                  "",
                  0,
                  false,
-                 16},
+                 11},
+        EditCase{"noUseCodes", codeKeys(Meaning::beeps), "", 0, false,
+                 static_cast<int>(codeKeys(Meaning::beeps).size())},
         EditCase{
             "functionKeysSilent", {namedKey(KeyName::f1), namedKey(KeyName::f12)}, "", 0, false, 0},
         // Dropped keys and codes, as if never pressed.
         EditCase{"dropped",
                  text("a") + namedKey(KeyName::up, mod::ctrl) +
-                     namedKey(KeyName::backspace, mod::alt) + charKey(253) + charKey(224) +
-                     charKey(240) + charKey(',', mod::alt) + text("b"),
+                     namedKey(KeyName::backspace, mod::alt) + codeKeys(Meaning::nothing) +
+                     charKey(',', mod::alt) + text("b"),
                  "ab", 2, false, 0},
         // Glyphs typed or pasted as text: those of codes that are characters
         // enter them; those of command codes and keys of no use give nothing
@@ -170,18 +223,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "I \x01\x82x", 5, false, 0},
         // Control characters that are characters, and Ctrl+Backspace.
         EditCase{"controlCharacters",
-                 {charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19),
-                  charKey(22), charKey(26), namedKey(KeyName::backspace, mod::ctrl)},
-                 "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f",
-                 9,
-                 false,
-                 0}),
+                 codeKeys(Meaning::enters, 32) + namedKey(KeyName::backspace, mod::ctrl),
+                 codesOf(codeKeys(Meaning::enters, 32)) + "\x7f",
+                 codeKeys(Meaning::enters, 32).size() + 1, false, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// Each command of the table: its code as a key and as a redirected byte is
-// the command and its glyph typed as text is nothing (127 aside: that code is
-// the character ⌂, and only the Del key deletes), and fed in insert mode it
-// leaves insert mode on only for the last five commands (toggleInsert flips it).
+// Every code, as the key that gives it and as a redirected byte, means what
+// the key table says. A line feed is the reader's (it ends a lone line)
+// before a byte is translated, so its translation is left out.
+TEST(CodeMeanings, EveryCodeTypedAndRedirectedIsWhatTheKeyTableSays) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(meaningOf(console::translateKey(charKey(byte))), test_support::typedMeaning(byte))
+        << "code " << code << " typed";
+    EXPECT_EQ(meaningOf(console::translateKey(platform::sim::keyForByte(byte))),
+              test_support::typedMeaning(byte))
+        << "the key of code " << code;
+    if (code == 10) continue;
+    EXPECT_EQ(meaningOf(console::translateByte(byte)), test_support::redirectedMeaning(byte))
+        << "byte " << code;
+  }
+}
+
+// Each command of the table is the one the key table gives its code (127
+// aside: that code is the character ⌂, and only the Del key deletes); each
+// command the key table names has its row; and fed in insert mode, a command
+// leaves insert mode on only for the last five commands (toggleInsert flips
+// it).
 TEST(CommandTable, EachCommandByItsCodeAndWhatItDoesToInsertMode) {
   using console::EditCommand;
   using Kind = console::KeyAction::Kind;
@@ -189,14 +257,18 @@ TEST(CommandTable, EachCommandByItsCodeAndWhatItDoesToInsertMode) {
       EditCommand::deleteLeft, EditCommand::tabToStop, EditCommand::toggleInsert,
       EditCommand::toggleKeyLine, EditCommand::deleteAtCursor};
   std::set<std::uint8_t> codes;
+  std::set<Meaning> listed;
   for (const console::EditCommandRow& row : console::editCommandTable()) {
     const auto code = static_cast<std::uint8_t>(row.command);
     SCOPED_TRACE("code " + std::to_string(code));
     EXPECT_TRUE(codes.insert(code).second) << "listed twice";
     const console::KeyAction command{Kind::command, code};
-    if (code != 127) {
-      EXPECT_EQ(console::translateKey(charKey(code)), command);
-      EXPECT_EQ(console::translateByte(code), command);
+    const Meaning meaning = meaningOf(command).meaning;
+    listed.insert(meaning);
+    if (code == 127) {
+      EXPECT_EQ(console::translateKey(del), command);
+    } else {
+      EXPECT_EQ(test_support::typedMeaning(code).meaning, meaning);
       EXPECT_EQ(console::translateKey(textCharKey(code)).kind, Kind::dropped);
     }
 
@@ -217,27 +289,25 @@ TEST(CommandTable, EachCommandByItsCodeAndWhatItDoesToInsertMode) {
     EXPECT_EQ(row.keepsInsertMode, keeps);
     EXPECT_EQ(editor.insertMode, keeps && row.command != EditCommand::toggleInsert);
   }
-  EXPECT_EQ(codes.size(), 16u);
+  for (int code = 0; code < 256; ++code) {
+    const Meaning meaning = test_support::typedMeaning(static_cast<std::uint8_t>(code)).meaning;
+    if (meaning > Meaning::nothing) {
+      EXPECT_TRUE(listed.contains(meaning)) << "code " << code;
+    }
+  }
 }
 
-// Exactly these glyphs, typed or pasted as text, give nothing: those whose
-// codes are the edit commands and the keys that sound the bell, and the
-// three codes that the keyboard cannot enter. Every other glyph of the page
-// enters its code, ⌂ (127) and ■ (254) included.
-TEST(TypedGlyphs, ThoseOfTheKeysCodesAndTheCodesNoKeyEntersGiveNothing) {
+// A glyph typed or pasted as text enters its code when the key that gives
+// that code does (⌂, 127, and ■, 254, included), and otherwise gives nothing
+// and no bell: the glyphs of the edit commands' codes and of the codes that
+// beep, and the three codes that the keyboard cannot enter.
+TEST(TypedGlyphs, ThoseOfCodesThatEnterNoCharacterGiveNothing) {
   using Kind = console::KeyAction::Kind;
-  std::set<int> nothing;
-  for (char32_t glyph : std::u32string_view(U"☻♥♣♠•◘○◙♂♀♪♫↕¶§←∟↔▲▼α≡²")) {
-    const int code = platform::cp437FromUnicode(glyph);
-    ASSERT_GT(code, 0);
-    nothing.insert(code);
-  }
-  EXPECT_EQ(nothing.size(), 23u);
   for (int code = 1; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
-    const console::KeyAction expected = nothing.contains(code)
-                                            ? console::KeyAction{Kind::dropped, 0}
-                                            : console::KeyAction{Kind::character, byte};
+    const bool enters = test_support::typedMeaning(byte).meaning == Meaning::enters;
+    const console::KeyAction expected =
+        enters ? console::KeyAction{Kind::character, byte} : console::KeyAction{Kind::dropped, 0};
     EXPECT_EQ(console::translateKey(textCharKey(byte)), expected) << "code " << code;
   }
 }

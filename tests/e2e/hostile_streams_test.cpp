@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/code_meaning.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -155,34 +157,14 @@ TEST(HostileInputFile, EveryByteValueIsEditedAsItsKey) {
   std::string probes;
   std::string refused;
   for (int code = 0; code < 256; ++code) {
-    if (code == 3 || code == 10 || code == 13) continue;
+    const test_support::CodeMeaning meaning =
+        test_support::redirectedMeaning(static_cast<std::uint8_t>(code));
+    using test_support::Meaning;
+    if (meaning.meaning == Meaning::breakInput || meaning.meaning == Meaning::finishLine) continue;
     const char byte = static_cast<char>(code);
     probes += std::string("x") + byte + "y,z\n";
-    std::string line;
-    switch (code) {
-      case 2:   // a word left: "y" overwrites "x"
-      case 8:   // Backspace
-      case 11:  // Home
-      case 21:  // the line emptied
-      case 27:  // Esc: the line emptied
-      case 29:  // Left
-        line = "y,z";
-        break;
-      case 5:   // nothing to erase at the end
-      case 6:   // no word to the right
-      case 14:  // End
-      case 18:  // insert mode, at the end as overwrite
-      case 20:  // the key line, on the screen only
-      case 7:   // these only beep
-      case 12:
-      case 30:
-      case 31:
-      case 254: line = "xy,z"; break;
-      case 9: line = "x       y,z"; break;  // Tab to the next stop
-      case 28: line = "x y,z"; break;       // Right at the end: a blank
-      case 0: line = "x\xFEy,z"; break;     // a byte 0 is the character 254
-      default: line = std::string("x") + byte + "y,z"; break;
-    }
+    const std::string glyph(1, static_cast<char>(meaning.entered));
+    const std::string line = test_support::typedBetween(meaning.meaning, glyph).line + ",z";
     refused += "? " + line + "\r\n\r\nRedo from start\r\n";
   }
   const std::string plain = outputFor(perfectReplies + "bye\n");

@@ -18,6 +18,7 @@
 
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
+#include "support/code_meaning.h"
 
 namespace {
 
@@ -48,39 +49,21 @@ struct ByteOutcome {
   bool keyLine = false;
 };
 
+// The terminal's byte as a key: ESC starts Alt with the "y" after it, which
+// beeps; 127 is the Backspace key; a lone byte above 127 is no character in
+// UTF-8, nor in ASCII (the C locale). Any other byte is the key that gives it.
 ByteOutcome outcomeOfTyped(std::uint8_t byte, bool utf8) {
-  switch (byte) {
-    case 0:   // Ctrl+2
-    case 7:   // Ctrl+G
-    case 12:  // Ctrl+L
-    case 30:  // Ctrl+^
-    case 31:  // Ctrl+_
-      return {"? xy", 5, 1};
-    case 2:    // Ctrl+B, a word left: "y" then overwrites "x"
-    case 8:    // Ctrl+H, Backspace
-    case 11:   // Ctrl+K, Home
-    case 21:   // Ctrl+U, the line emptied
-    case 29:   // Ctrl+], Left
-    case 127:  // Backspace
-      return {"? y", 4};
-    case 5:   // Ctrl+E, nothing to erase at the end
-    case 6:   // Ctrl+F, no word to the right
-    case 10:  // Ctrl+J
-    case 14:  // Ctrl+N, End
-      return {"? xy", 5};
-    case 9: return {"? x       y", 12};           // Tab to the next stop
-    case 18: return {"? xy", 5, 0, true};         // Ctrl+R, insert mode
-    case 20: return {"? xy", 5, 0, false, true};  // Ctrl+T, the key line
-    case 27: return {"? x", 4, 1};                // ESC y is Alt+Y
-    case 28: return {"? x y", 6};                 // Ctrl+\, Right at the end: a blank
-    default: break;
-  }
-  // A lone byte above 127 is no character in UTF-8, nor in ASCII (the C
-  // locale).
-  if (byte >= 128) return {"? xy", 5};
-  std::string row = "? x" + shownAs(byte, utf8) + "y";
+  using test_support::Meaning;
+  if (byte == 27) return {"? x", 4, 1};
+  const Meaning meaning = byte == 127   ? Meaning::deleteLeft
+                          : byte >= 128 ? Meaning::nothing
+                                        : test_support::typedMeaning(byte).meaning;
+  const test_support::TypedBetween between =
+      test_support::typedBetween(meaning, shownAs(byte, utf8));
+  std::string row = "? " + between.line;
   while (row.back() == ' ') row.pop_back();
-  return {row, 6};
+  const int cells = meaning == Meaning::enters ? 3 : static_cast<int>(between.line.size());
+  return {row, 3 + cells, between.bells, between.insertMode, between.keyLine};
 }
 
 class EveryByteTyped : public HostileInput, public ::testing::WithParamInterface<bool> {};
@@ -139,11 +122,12 @@ TEST_F(HostileInput, EveryGlyphTypedAsUnicodeEntersItsCode) {
   ASSERT_TRUE(waitForLine(6, "?", 3));
   std::string typed;
   std::string shown;
-  std::vector<int> codes = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26, 127};
-  for (int code = 128; code < 256; ++code) codes.push_back(code);
-  for (int code : codes) {
+  for (int code = 1; code < 256; ++code) {
+    const bool enters = test_support::typedMeaning(static_cast<std::uint8_t>(code)).meaning ==
+                        test_support::Meaning::enters;
+    if ((code >= 32 && code < 127) || (code < 128 && !enters)) continue;
     typed += hostile::utf8(hostile::cp437[code]);
-    if (code != 224 && code != 240 && code != 253) shown += hostile::utf8(hostile::cp437[code]);
+    if (enters) shown += hostile::utf8(hostile::cp437[code]);
   }
   t().type(typed);
   Transcript transcript;
@@ -164,14 +148,14 @@ TEST_F(HostileInput, EveryGlyphTypedAsUnicodeEntersItsCode) {
 // characters, with neither a comma nor a double quote (so that the line is
 // one item); with `high`, the codes above 127 that a redirected input enters.
 std::string lineAlphabet(bool high) {
-  std::string codes = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
-  for (int c = 32; c < 127; ++c) {
-    if (c != ',' && c != '"') codes.push_back(static_cast<char>(c));
-  }
-  if (high) {
-    codes.push_back(127);
-    for (int c = 128; c < 256; ++c) {
-      if (c != 254) codes.push_back(static_cast<char>(c));
+  std::string codes;
+  for (int c = 1; c < (high ? 256 : 127); ++c) {
+    const auto code = static_cast<std::uint8_t>(c);
+    const test_support::CodeMeaning meaning =
+        c < 127 ? test_support::typedMeaning(code) : test_support::redirectedMeaning(code);
+    if (meaning == test_support::CodeMeaning{test_support::Meaning::enters, code} && c != ',' &&
+        c != '"') {
+      codes.push_back(static_cast<char>(c));
     }
   }
   return codes;
