@@ -40,7 +40,10 @@ bool firstScreenShown(const PtyTerminal& t) {
 // that `cat`'s bytes reach the terminal unchanged.
 double timeToFirstScreen(const std::vector<std::string>& arguments, bool answers,
                          std::string* firstScreen = nullptr, bool raw = false) {
-  PtyTerminal t({.rows = 25, .columns = 80, .rawMode = raw, .holdAnswers = !answers});
+  PtyTerminal t({.rows = 25,
+                 .columns = 80,
+                 .rawMode = raw,
+                 .answerer = answers ? pty_test::Answerer::emulator : pty_test::Answerer::none});
   const Clock::time_point start = Clock::now();
   t.start({.arguments = arguments});
   const bool shown = t.waitUntil([&] { return firstScreenShown(t); });
