@@ -24,7 +24,7 @@ if(TARGET mvq_test_locales)
 else()
   target_compile_definitions(mvq_pty_tests PRIVATE MVQ_TEST_LOCALES="")
 endif()
-gtest_discover_tests(mvq_pty_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e)
+mvq_discover_tests(mvq_pty_tests LABELS e2e)
 
 # The platform contract on the POSIX side, on a pseudo-terminal.
 add_executable(mvq_posix_contract_tests
@@ -32,4 +32,4 @@ add_executable(mvq_posix_contract_tests
 target_include_directories(mvq_posix_contract_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mvq_posix_contract_tests PRIVATE mvq_pty_harness mvq_platform_posix
                                                        GTest::gtest GTest::gtest_main)
-gtest_discover_tests(mvq_posix_contract_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e)
+mvq_discover_tests(mvq_posix_contract_tests LABELS e2e)

@@ -432,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GlyphCase{65, U'A', U'A'}, GlyphCase{127, U'\u2302', U'?'},
                       GlyphCase{130, U'\u00E9', U'?'}, GlyphCase{176, U'\u2591', U'?'},
                       GlyphCase{219, U'\u2588', U'?'}, GlyphCase{254, U'\u25A0', U'?'},
-                      GlyphCase{0, U' ', U' '}));
+                      GlyphCase{0, U' ', U' '}),
+    [](const auto& testInfo) { return "Code" + std::to_string(testInfo.param.code); });
 
 // --- A terminal smaller than the model shows the model's top left ---
 

@@ -32,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{{100, 49}, DisplaySize{80, 43}}, SizeCase{{100, 43}, DisplaySize{80, 43}},
         SizeCase{{100, 42}, DisplaySize{80, 25}}, SizeCase{{79, 30}, DisplaySize{40, 25}},
         SizeCase{{40, 5}, DisplaySize{40, 5}}, SizeCase{{39, 25}, std::nullopt},
-        SizeCase{{80, 4}, std::nullopt}));
+        SizeCase{{80, 4}, std::nullopt}),
+    [](const auto& testInfo) {
+      const TerminalSize& size = testInfo.param.terminal;
+      return "Columns" + std::to_string(size.columns) + "Rows" + std::to_string(size.rows);
+    });
 
 TEST(Refusal, DumbOrUnsetTermAndTooSmallTerminalsAreOneLine) {
   EXPECT_FALSE(refusalFor("xterm-256color", {80, 24}));

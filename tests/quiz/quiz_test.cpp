@@ -88,6 +88,7 @@ TEST(QuizScreen, LastScreenShowsScoreAndClosingLines) {
 }
 
 struct ScoreCase {
+  const char* name;
   std::vector<std::string> replies;
   std::string scoreLine;
 };
@@ -105,14 +106,21 @@ TEST_P(QuizScore, CountsOnlyTheCurrentAnswerLetter) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, QuizScore,
     ::testing::Values(
-        ScoreCase{{"c", "b", "c", "a", "a", "b", "c", "b", "c", "a"}, "Score:  10 /10"},
-        ScoreCase{{"A", "A", "A", "B", "B", "A", "A", "A", "A", "B"}, "Score:  0 /10"},
+        ScoreCase{
+            "LowerCase", {"c", "b", "c", "a", "a", "b", "c", "b", "c", "a"}, "Score:  10 /10"},
+        ScoreCase{"AllWrong", {"A", "A", "A", "B", "B", "A", "A", "A", "A", "B"}, "Score:  0 /10"},
         // Blanks around the letter and quotes count as the letter alone.
-        ScoreCase{{"  C  ", "\"B\"", "C", "A", "A", "B", "C", "B", "C", "A"}, "Score:  10 /10"},
+        ScoreCase{"BlanksAndQuotes",
+                  {"  C  ", "\"B\"", "C", "A", "A", "B", "C", "B", "C", "A"},
+                  "Score:  10 /10"},
         // Two or more characters earn nothing: letter and stop, twice, brackets,
         // two letters, empty, another turn's letter.
-        ScoreCase{{"C.", "BB", "[C]", "A A", "", "C", "C", "B", "C", "A"}, "Score:  4 /10"},
-        ScoreCase{{"C", "B", "C", "A", "A", "B", "C", "B", "X", "X"}, "Score:  8 /10"}));
+        ScoreCase{"MoreThanTheLetter",
+                  {"C.", "BB", "[C]", "A A", "", "C", "C", "B", "C", "A"},
+                  "Score:  4 /10"},
+        ScoreCase{
+            "OtherLetters", {"C", "B", "C", "A", "A", "B", "C", "B", "X", "X"}, "Score:  8 /10"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(QuizTable, OneItemShortEndsAtThirdReadOfTenthTurn) {
   std::vector<quiz::StoredQuestion> questions(quiz::storedQuestions().begin(),

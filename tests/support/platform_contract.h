@@ -4,7 +4,7 @@
 // streams. A side brings an adapter that runs a case's body on a fresh
 // platform of its own and reads back what was shown; one line then runs the
 // suite on it:
-//   INSTANTIATE_TYPED_TEST_SUITE_P(Name, PlatformContract, NameSide, ContractSideName);
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Name, PlatformContract, NameSide);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -292,14 +292,5 @@ REGISTER_TYPED_TEST_SUITE_P(PlatformContract, RunsAndCellsStopAtTheRowsEnd,
                             CursorShowsItsPlaceAndShapeOrIsHidden, EveryBellIsHeard,
                             PauseKeepsTheKeysTypedAheadAndDiscardDropsThem,
                             StreamsAreTheConsoleUnlessRedirected);
-
-// The side's name in the tests' names.
-class ContractSideName {
- public:
-  template <typename Side>
-  static std::string GetName(int) {
-    return Side::name;
-  }
-};
 
 }  // namespace platform::contract

@@ -37,7 +37,6 @@ class PipeSteps final : public Steps {
 };
 
 struct PosixSide {
-  static constexpr const char* name = "Posix";
   static constexpr bool redirects = true;
 
   static Shown run(const ContractCase& how, const Body& body) {
@@ -133,6 +132,6 @@ struct PosixSide {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, PlatformContract, PosixSide, ContractSideName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, PlatformContract, PosixSide);
 
 }  // namespace platform::contract

@@ -11,7 +11,6 @@ namespace platform::contract {
 namespace {
 
 struct SimSide {
-  static constexpr const char* name = "Sim";
   static constexpr bool redirects = true;
 
   static Shown run(const ContractCase& how, const Body& body) {
@@ -88,7 +87,6 @@ class PicturePage final : public web::Page {
 };
 
 struct WebSide {
-  static constexpr const char* name = "Web";
   static constexpr bool redirects = false;
 
   static Shown run(const ContractCase& how, const Body& body) {
@@ -107,7 +105,7 @@ struct WebSide {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PlatformContract, SimSide, ContractSideName);
-INSTANTIATE_TYPED_TEST_SUITE_P(Web, PlatformContract, WebSide, ContractSideName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PlatformContract, SimSide);
+INSTANTIATE_TYPED_TEST_SUITE_P(Web, PlatformContract, WebSide);
 
 }  // namespace platform::contract
