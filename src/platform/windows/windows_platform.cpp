@@ -267,18 +267,22 @@ COORD WindowsPlatform::bufferPlace(CellPlace at) const {
                static_cast<SHORT>(origin_.Y + at.row - 1)};
 }
 
-// One scroll of the console: rows top+1..bottom up by `count` rows, the
-// freed rows blank (the changes mark them, so they are drawn after it).
+// One scroll of the console: rows top+count..bottom moved to row top, the
+// freed rows blank (the changes mark them, so they are drawn after it). The
+// rows moved are named, not the ones they land on: a destination above the
+// buffer's first row is refused by some consoles.
 void WindowsPlatform::drawScroll(const DisplayChanges::Scroll& scroll) {
+  if (scroll.count > scroll.bottom - scroll.top) return;  // every row is drawn anew
   const SHORT left = origin_.X;
   const SHORT right = static_cast<SHORT>(origin_.X + display_.size().width - 1);
-  const SMALL_RECT area{left, static_cast<SHORT>(origin_.Y + scroll.top - 1), right,
-                        static_cast<SHORT>(origin_.Y + scroll.bottom - 1)};
+  const SHORT top = static_cast<SHORT>(origin_.Y + scroll.top - 1);
+  const SHORT bottom = static_cast<SHORT>(origin_.Y + scroll.bottom - 1);
+  const SMALL_RECT moved{left, static_cast<SHORT>(top + scroll.count), right, bottom};
+  const SMALL_RECT area{left, top, right, bottom};
   CHAR_INFO fill;
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = 7;
-  ScrollConsoleScreenBufferW(screen_, &area, &area,
-                             COORD{left, static_cast<SHORT>(area.Top - scroll.count)}, &fill);
+  ScrollConsoleScreenBufferW(screen_, &moved, &area, COORD{left, top}, &fill);
 }
 
 // Each changed row's span, from its first to its last changed cell, in one
