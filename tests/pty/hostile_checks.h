@@ -272,6 +272,20 @@ class Transcript {
   int score_ = 0;
 };
 
+// The last DECSCUSR the program wrote: the cursor style it gave back.
+inline std::string lastCursorStyle(const std::string& output) {
+  for (std::size_t at = output.rfind(" q"); at != std::string::npos && at > 0;
+       at = output.rfind(" q", at - 1)) {
+    const std::size_t start = output.rfind("\x1b[", at);
+    if (start == std::string::npos) return {};
+    const std::string number = output.substr(start + 2, at - start - 2);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+      return number;
+    }
+  }
+  return {};
+}
+
 inline constexpr int underlineShape = 2;  // VTERM_PROP_CURSORSHAPE_UNDERLINE
 inline constexpr int blockShape = 1;
 

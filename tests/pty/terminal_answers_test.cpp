@@ -18,24 +18,11 @@
 
 namespace {
 
+using hostile::lastCursorStyle;
 using pty_test::Answerer;
 using pty_test::AnswerTiming;
 using pty_test::Launch;
 using pty_test::TerminalOptions;
-
-// The last DECSCUSR the program wrote: the cursor style it gave back.
-std::string lastCursorStyle(const std::string& output) {
-  for (std::size_t at = output.rfind(" q"); at != std::string::npos && at > 0;
-       at = output.rfind(" q", at - 1)) {
-    const std::size_t start = output.rfind("\x1b[", at);
-    if (start == std::string::npos) return {};
-    const std::string number = output.substr(start + 2, at - start - 2);
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
-      return number;
-    }
-  }
-  return {};
-}
 
 // A case's name, as the tests' names show it.
 template <typename Case>
@@ -127,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "-",
                 ""},
         EndCase{"XtermTypedAhead", Answerer::xterm, {.delayMs = 400}, "", "2"},
-        EndCase{"KittyTypedAhead", Answerer::kitty, {.delayMs = 400}, "", "1"},
+        EndCase{"KittyTypedAhead", Answerer::kitty, {.delayMs = 400}, "", "0"},
         EndCase{"VteTypedAhead", Answerer::vte, {.delayMs = 400}, "", "0"},
         EndCase{"SilentTypedAhead", Answerer::none, {}, "", "0"},
         EndCase{"XtermTerminated", Answerer::xterm, {.delayMs = 400}, "", "2", SIGTERM},
@@ -187,8 +174,9 @@ struct AnswerEffect {
 };
 constexpr AnswerEffect answerEffects[] = {
     {Answerer::xterm, "\x1b[?1036h", "2"},  // metaSendsEscape; the steady block
-    {Answerer::kitty, "\x1b[>1u", "1"},     // the keyboard protocol; the blinking block
-    {Answerer::vte, "\x1b[?1036h", "0"},    // metaSendsEscape; no style answered
+    {Answerer::kitty, "\x1b[>1u",
+     "0"},  // the keyboard protocol; its blinking block: the configured cursor
+    {Answerer::vte, "\x1b[?1036h", "0"},  // metaSendsEscape; no style answered
 };
 
 const AnswerEffect& effectOf(Answerer answerer) {

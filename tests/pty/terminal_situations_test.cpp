@@ -27,6 +27,7 @@ using pty_test::PtyTerminal;
 using pty_test::TerminalOptions;
 
 using hostile::blockShape;
+using hostile::lastCursorStyle;
 using hostile::underlineShape;
 
 class TerminalSituations : public hostile::QuizOnPty {
@@ -439,12 +440,17 @@ TEST_F(TerminalSituations, SmallTerminalShowsTheRowsAroundTheCursor) {
 
 // --- The cursor style and xterm's keyboard modes, given back --------------------
 
-// A terminal whose cursor is a steady block: the style it answers at the
-// start is what the end gives back; without an answer, DECSCUSR 0.
+// The cursor style the terminal answers at the start decides what the end
+// gives back: the style itself, or DECSCUSR 0 (the terminal's configured
+// cursor) where the answer is the VT's default, a blinking block, which kitty
+// answers whatever cursor its configuration sets. A terminal that does not
+// answer gets DECSCUSR 0 too.
 struct StyleCase {
   const char* name;
+  const char* before;  // the DECSCUSR that set the cursor before the run
   bool answers;
-  int signal;  // 0: the break and a key at the exit prompt
+  int signal;             // 0: the break and a key at the exit prompt
+  const char* givenBack;  // the DECSCUSR number given back
 };
 
 class CursorStyleGivenBack : public TerminalSituations,
@@ -454,8 +460,8 @@ TEST_P(CursorStyleGivenBack, AsTheTerminalAnswered) {
   const StyleCase& c = GetParam();
   terminal_ = std::make_unique<PtyTerminal>(
       TerminalOptions{.rows = 25, .columns = 80, .holdAnswers = !c.answers});
-  t().scribble("\x1b[2 q");  // steady block
-  ASSERT_FALSE(t().cursor().blink);
+  t().scribble(c.before);
+  const pty_test::Cursor found = t().cursor();
   before_ = t().slaveMode();
   t().start({.arguments = {MVQ_BINARY}});
   ASSERT_TRUE(waitForLine(6, "?", 3));
@@ -465,18 +471,26 @@ TEST_P(CursorStyleGivenBack, AsTheTerminalAnswered) {
   ASSERT_TRUE(waitForLine(6, "? a", 4));
   ASSERT_NO_FATAL_FAILURE(endBy(c.signal));
   ASSERT_TRUE(t().waitForExit());
-  EXPECT_EQ(t().cursor().shape, blockShape);
-  EXPECT_EQ(t().cursor().blink, !c.answers) << "0 is libvterm's blinking block";
-  EXPECT_TRUE(t().cursor().visible);
+  EXPECT_EQ(lastCursorStyle(t().output()), c.givenBack);
+  // libvterm's DECSCUSR 0 is its blinking block.
+  const pty_test::Cursor after = t().cursor();
+  EXPECT_EQ(after.shape, c.answers ? found.shape : blockShape);
+  EXPECT_EQ(after.blink, c.answers ? found.blink : true);
+  EXPECT_TRUE(after.visible);
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, CursorStyleGivenBack,
-                         ::testing::Values(StyleCase{"AnsweredExitPrompt", true, 0},
-                                           StyleCase{"AnsweredSigterm", true, SIGTERM},
-                                           StyleCase{"AnsweredSighup", true, SIGHUP},
-                                           StyleCase{"SilentSigterm", false, SIGTERM}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CursorStyleGivenBack,
+    ::testing::Values(StyleCase{"SteadyBlockExitPrompt", "\x1b[2 q", true, 0, "2"},
+                      StyleCase{"SteadyBlockSigterm", "\x1b[2 q", true, SIGTERM, "2"},
+                      StyleCase{"SteadyBlockSighup", "\x1b[2 q", true, SIGHUP, "2"},
+                      StyleCase{"BlinkingBarExitPrompt", "\x1b[5 q", true, 0, "5"},
+                      StyleCase{"BlinkingBlockExitPrompt", "\x1b[1 q", true, 0, "0"},
+                      StyleCase{"BlinkingBlockSigterm", "\x1b[1 q", true, SIGTERM, "0"},
+                      StyleCase{"DefaultExitPrompt", "\x1b[0 q", true, 0, "0"},
+                      StyleCase{"SilentSigterm", "\x1b[2 q", false, SIGTERM, "0"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // xterm, asked for metaSendsEscape: when it answers that the mode is reset,
 // the run sets it and modifyOtherKeys; when set already, only modifyOtherKeys;
