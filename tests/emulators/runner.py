@@ -261,16 +261,23 @@ def exercise(terminal, report):
     if not d.wait_text("mvq: ready", 20):
         report.add("session started", False, "no \"mvq: ready\" in 20 s: %r" % terminal.rows())
         return
+    answers = d.read_note("answers", 1.0)
+    report.checks.append(("answers to DECRQSS for the cursor style, then DA", Outcome.NOTE,
+                          answers or "none"))
     shape_before = d.cursor_style()
     report.checks.append(("cursor shape before the runs", Outcome.NOTE, shape_before))
 
-    # Run 1: every key on the first reply, then a whole run to the score.
+    # Run 1: every key on the first reply, then a whole run to the score. A
+    # terminal with a configured cursor is there for its cursor: the keys
+    # are left out.
+    keys = not terminal.configured_cursor
+    last = [c for c in scenario.KEY_CASES if keys and c.name in scenario.LAST_CASES]
     if d.first_screen(1):
-        last = [c for c in scenario.KEY_CASES if c.name in scenario.LAST_CASES]
-        for case in scenario.KEY_CASES:
+        for case in scenario.KEY_CASES if keys else []:
             if case not in last:
                 d.case(case)
-        d.resize_and_back(scenario.resized())
+        if keys:
+            d.resize_and_back(scenario.resized())
         for step in scenario.whole_run():
             if not d.step(step.name, step.keys, step.after):
                 break
@@ -341,8 +348,9 @@ def main(argv):
         print("runner: %s is not an executable quiz" % quiz)
         return 2
     wanted = [name.lower() for name in argv[2:]]
+    # A terminal named chooses its variant with a configured cursor too.
     chosen = [c for c in terminals.ALL if not wanted or c.name.lower() in wanted or
-              c.__name__.lower() in wanted]
+              c.name.split(",")[0].lower() in wanted or c.__name__.lower() in wanted]
     root = tempfile.mkdtemp(prefix="mvq-emulators.")
     started = time.monotonic()
     reports = []

@@ -9,6 +9,14 @@ quiz=$2
 # The cursor's colour, for a terminal that takes it only by OSC 12.
 [ -n "${MVQ_CURSOR_COLOUR:-}" ] && printf '\033]12;%s\007' "$MVQ_CURSOR_COLOUR"
 tty >"$dir/tty"
+# What the terminal answers to the question for the cursor style (DECRQSS
+# for DECSCUSR), with its device attributes behind it (which every terminal
+# answers), as the quiz asks them: noted for the report, ESC written as \e.
+mode=$(stty -g)
+stty raw -echo min 0 time 10
+printf '\033P$q q\033\\\033[c'
+dd bs=1 count=200 2>/dev/null | sed 's/\x1b/\\e/g' >"$dir/answers"
+stty "$mode"
 printf 'mvq: ready\n'
 for run in 1 2; do
   read -r _

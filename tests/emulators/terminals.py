@@ -47,6 +47,9 @@ class Terminal:
     # Whether bells that arrive together, or soon after one another, are told
     # as one.
     bells_coalesce = False
+    # Whether the terminal's configuration sets a cursor of its own (not its
+    # built-in one): such a variant checks only that the runs give it back.
+    configured_cursor = False
 
     def __init__(self, display, workdir, quiz):
         self.display = display
@@ -262,6 +265,16 @@ class Xterm(Terminal):
         raise RuntimeError("xterm printed no page in 3 s")
 
 
+class XtermConfigured(Xterm):
+    """xterm whose resources make its cursor blink (cursorBlink): a blinking
+    block, which it answers as 1 when asked for the cursor style."""
+    name = "xterm, configured cursor"
+    configured_cursor = True
+
+    def resources(self):
+        return dict(super().resources(), cursorBlink="true")
+
+
 class St(Terminal):
     """st: its print-screen key (Shift+Print) writes the screen to the file
     given with -o, one line a row, after what the program wrote."""
@@ -386,6 +399,16 @@ class Kitty(Terminal):
             return 0
 
 
+class KittyConfigured(Kitty):
+    """kitty with a beam cursor by its configuration (cursor_shape), which
+    it answers as 1, a blinking block, when asked for the cursor style."""
+    name = "kitty, configured cursor"
+    configured_cursor = True
+
+    def options(self):
+        return dict(super().options(), cursor_shape="beam")
+
+
 class Vte(Terminal):
     """VTE (the terminal of GNOME Terminal and others) in a small GTK host,
     vte_host.py, read back through VTE's own API."""
@@ -410,8 +433,12 @@ class Vte(Terminal):
     def version(self):
         return getattr(self, "_version", "")
 
+    cursor_shape = None  # the host's --cursor option
+
     def command(self):
-        return [self.python, os.path.join(HERE, "vte_host.py"), "--"] + self.session()
+        options = ["--cursor=" + self.cursor_shape] if self.cursor_shape else []
+        return [self.python, os.path.join(HERE, "vte_host.py")] + options + ["--"] + \
+            self.session()
 
     def start(self):
         self.check_available()
@@ -459,6 +486,14 @@ class Vte(Terminal):
             except OSError:
                 pass
         super().stop()
+
+
+class VteConfigured(Vte):
+    """VTE with an I-beam cursor set by its host, as a GNOME Terminal
+    profile sets it."""
+    name = "VTE, configured cursor"
+    configured_cursor = True
+    cursor_shape = "ibeam"
 
 
 class Screen(Xterm):
@@ -581,4 +616,5 @@ class Alacritty(Terminal):
         return ["alacritty"]
 
 
-ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Foot]
+ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Foot, XtermConfigured, VteConfigured,
+       KittyConfigured]

@@ -12,6 +12,10 @@ import sys
 
 # GTK takes the arguments it knows out of sys.argv when it is loaded.
 COMMAND = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+# --cursor=SHAPE before "--": the cursor shape the host configures (block,
+# ibeam or underline), as GNOME Terminal's profile does; VTE's own is block.
+OPTIONS = sys.argv[1:sys.argv.index("--")] if "--" in sys.argv else sys.argv[1:]
+CURSOR_SHAPE = next((o.split("=", 1)[1] for o in OPTIONS if o.startswith("--cursor=")), None)
 
 import gi  # noqa: E402
 
@@ -32,6 +36,8 @@ def main():
     cursor = Gdk.RGBA()
     cursor.parse("#c81e5a")
     terminal.set_color_cursor(cursor)
+    if CURSOR_SHAPE:
+        terminal.set_cursor_shape(getattr(Vte.CursorShape, CURSOR_SHAPE.upper()))
     window.add(terminal)
     bells = [0]
     terminal.connect("bell", lambda _t: bells.__setitem__(0, bells[0] + 1))
