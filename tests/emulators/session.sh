@@ -17,6 +17,8 @@ stty raw -echo min 0 time 10
 printf '\033P$q q\033\\\033[c'
 dd bs=1 count=200 2>/dev/null | sed 's/\x1b/\\e/g' >"$dir/answers"
 stty "$mode"
+# A terminal that does not know DECRQSS may show a part of it (screen does).
+printf '\033[H\033[2J'
 printf 'mvq: ready\n'
 for run in 1 2; do
   read -r _

@@ -603,18 +603,91 @@ class Foot(Terminal):
         return ["foot"]
 
 
-class Alacritty(Terminal):
+class SelectionReader:
+    """For a terminal that gives its screen's text to no other program: the
+    whole grid selected by a drag with the mouse from the first cell to the
+    last, and the X selection (PRIMARY) read with xclip. A click then takes
+    the selection away, so that its colours do not cover the cursor."""
+
+    def selection_rows(self):
+        picture = self.display.picture(self.window)
+        left, top, width, height = self.grid(picture)
+        first = (round(left + 0.2 * width), round(top + 0.5 * height))
+        last = (round(left + (COLUMNS - 0.2) * width), round(top + (ROWS - 0.5) * height))
+        window = str(self.window)
+        self.display.xdotool("mousemove", "--window", window, str(first[0]), str(first[1]),
+                             "mousedown", "1", "mousemove", "--window", window, str(last[0]),
+                             str(last[1]), "mouseup", "1")
+        text = self.display.run(["xclip", "-o", "-selection", "primary"]).stdout
+        self.display.xdotool("click", "1")
+        return unwrapped(text.split("\n"))
+
+
+def unwrapped(lines):
+    """The rows of a selection's lines: a row that the terminal wrapped into
+    the next is one line of the selection, cut here at the grid's width."""
+    rows = []
+    for line in lines:
+        while len(line) > COLUMNS:
+            rows.append(line[:COLUMNS])
+            line = line[COLUMNS:]
+        rows.append(line)
+    return padded(rows)
+
+
+class Alacritty(SelectionReader, Terminal):
+    """alacritty with software OpenGL, read back through the X selection; its
+    bell command counts the bells."""
     name = "alacritty"
     package = "alacritty"
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+    cursor_style = None  # a cursor shape of its configuration (cursor.style.shape)
 
-    def start(self):
-        raise Unavailable("alacritty 0.11 has no way to give its screen's text to another "
-                          "program: no print or snapshot, and its messages (alacritty msg) "
-                          "only create windows and change the configuration")
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.bell_file = os.path.join(self.workdir, "bells")
+
+    def environment(self):
+        env = super().environment()
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        return env
+
+    def config(self):
+        shape = "\n  style: {shape: %s, blinking: On}" % self.cursor_style if \
+            self.cursor_style else ""
+        return ("window:\n  dimensions: {columns: %d, lines: %d}\n  padding: {x: 0, y: 0}\n"
+                "colors:\n  cursor: {text: CellBackground, cursor: '%s'}\n"
+                "bell:\n  duration: 0\n  command: {program: sh, args: [-c, 'echo >> %s']}\n"
+                "mouse:\n  hide_when_typing: false\n"
+                "cursor:\n  blink_timeout: 0%s\n") % (COLUMNS, ROWS, CURSOR_COLOUR,
+                                                       self.bell_file, shape)
 
     def command(self):
-        return ["alacritty"]
+        config = os.path.join(self.workdir, "alacritty.yml")
+        with open(config, "w") as f:
+            f.write(self.config())
+        return ["alacritty", "--config-file", config, "-e"] + self.session()
+
+    def version(self):
+        return version_of(["alacritty", "--version"], lambda t: t.split()[1])
+
+    def rows(self):
+        return self.selection_rows()
+
+    def bells(self):
+        try:
+            with open(self.bell_file) as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
+
+
+class AlacrittyConfigured(Alacritty):
+    """alacritty with a blinking beam cursor by its configuration."""
+    name = "alacritty, configured cursor"
+    configured_cursor = True
+    cursor_style = "Beam"
 
 
 ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Foot, XtermConfigured, VteConfigured,
-       KittyConfigured]
+       KittyConfigured, AlacrittyConfigured]

@@ -206,8 +206,12 @@ class Display:
         end_process(self._server)
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True,
-                              text=True, timeout=20)
+        return self.run(["xdotool", *args])
+
+    def run(self, command):
+        """A program run on this display, its output taken."""
+        return subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                              timeout=20)
 
     def windows_of(self, pid):
         """The mapped windows of process pid (by _NET_WM_PID)."""
