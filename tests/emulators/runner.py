@@ -16,7 +16,7 @@ import traceback
 
 import scenario
 import terminals
-from xdisplay import Display
+import wayland
 
 # Faults known and being mended, by terminal and check. Each is reported as
 # XFAIL while it fails; once it passes it is reported as XPASS, which fails
@@ -305,7 +305,7 @@ def exercise(terminal, report):
 def run_terminal(terminal_class, quiz, root):
     report = Report(terminal_class)
     workdir = tempfile.mkdtemp(prefix=terminal_class.name.replace(" ", "-") + ".", dir=root)
-    display = Display(workdir)
+    display = terminal_class.display_class(workdir)
     terminal = terminal_class(display, workdir, quiz)
     started = time.monotonic()
     try:
@@ -313,7 +313,7 @@ def run_terminal(terminal_class, quiz, root):
         terminal.start()
         report.version = terminal.version()
         exercise(terminal, report)
-    except terminals.Unavailable as why:
+    except (terminals.Unavailable, wayland.Unusable) as why:
         report.skipped = str(why)
     except Exception:  # noqa: BLE001 - a broken adapter is that terminal's failure
         report.add("the run", False, traceback.format_exc().strip().splitlines()[-1])
@@ -352,6 +352,7 @@ def main(argv):
     chosen = [c for c in terminals.ALL if not wanted or c.name.lower() in wanted or
               c.name.split(",")[0].lower() in wanted or c.__name__.lower() in wanted]
     root = tempfile.mkdtemp(prefix="mvq-emulators.")
+    os.chmod(root, 0o755)  # a compositor's user other than root reaches its folder
     started = time.monotonic()
     reports = []
     try:

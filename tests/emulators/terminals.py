@@ -13,7 +13,8 @@ import subprocess
 import time
 
 from scenario import COLUMNS, ROWS
-from xdisplay import end_process
+from wayland import SwayDisplay
+from xdisplay import Display, end_process
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "session.sh")
@@ -50,6 +51,8 @@ class Terminal:
     # Whether the terminal's configuration sets a cursor of its own (not its
     # built-in one): such a variant checks only that the runs give it back.
     configured_cursor = False
+    # The display it runs on: an X display (Xvfb) unless it needs Wayland.
+    display_class = Display
 
     def __init__(self, display, workdir, quiz):
         self.display = display
@@ -208,15 +211,49 @@ def wait_for_file(path, timeout=3.0):
     return False
 
 
-def version_of(command, pick=lambda text: text.strip().splitlines()[0]):
+def lines_in(path):
+    """How many lines the file at path holds (0 while there is none): the
+    bells that a terminal's bell command noted."""
     try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=10)
+        with open(path) as f:
+            return len(f.read().splitlines())
+    except FileNotFoundError:
+        return 0
+
+
+class PrintedPages:
+    """For a terminal that appends its screen to the file `printed` on a
+    key, one page a time, each ended by a form feed."""
+
+    def next_page(self, timeout):
+        """The rows of the last page that came after the pages already read,
+        or None when none came within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                with open(self.printed, "rb") as f:
+                    f.seek(self._offset)
+                    data = f.read()
+            except FileNotFoundError:
+                data = b""
+            end = data.rfind(b"\f")
+            if end >= 0:
+                self._offset += end + 1
+                page = data[:end].split(b"\f")[-1]
+                return padded(page.decode("utf-8", "replace").split("\n"))
+            time.sleep(0.01)
+        return None
+
+
+def version_of(command, pick=lambda text: text.strip().splitlines()[0], env=None):
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=10, env=env)
         return pick(done.stdout + done.stderr)
-    except (OSError, subprocess.TimeoutExpired, IndexError):
+    except (OSError, subprocess.TimeoutExpired, IndexError, StopIteration):
         return ""
 
 
-class Xterm(Terminal):
+class Xterm(PrintedPages, Terminal):
     """xterm with its default resources, but for a printer: its print()
     action, bound to F35 (a key no keyboard has), sends the screen to a
     printerCommand that appends it to a file, one page per print."""
@@ -249,20 +286,10 @@ class Xterm(Terminal):
 
     def rows(self):
         self.display.keys(["F35"])
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            try:
-                with open(self.printed, "rb") as f:
-                    f.seek(self._offset)
-                    data = f.read()
-            except FileNotFoundError:
-                data = b""
-            end = data.find(b"\f")
-            if end >= 0:
-                self._offset += end + 1
-                return padded(data[:end].decode("utf-8", "replace").split("\n"))
-            time.sleep(0.01)
-        raise RuntimeError("xterm printed no page in 3 s")
+        rows = self.next_page(3)
+        if rows is None:
+            raise RuntimeError("xterm printed no page in 3 s")
+        return rows
 
 
 class XtermConfigured(Xterm):
@@ -392,11 +419,7 @@ class Kitty(Terminal):
         return padded(self.remote("get-text", {"extent": "screen"}).split("\n"))
 
     def bells(self):
-        try:
-            with open(self.bell_file) as f:
-                return len(f.read().splitlines())
-        except FileNotFoundError:
-            return 0
+        return lines_in(self.bell_file)
 
 
 class KittyConfigured(Kitty):
@@ -588,19 +611,97 @@ class Mlterm(Terminal):
         return padded([""] * (ROWS - len(lines)) + lines)
 
 
-class Foot(Terminal):
+class Foot(PrintedPages, Terminal):
+    """foot on a headless sway of its own (wayland.py), keys typed by wtype,
+    read back by its pipe-visible action bound to Ctrl+Shift+F35 into a
+    command that appends the screen to a file, one page per pipe; its bell
+    command counts the bells. The quiz and the session are copied into the
+    terminal's folder, where the compositor's user can run them."""
     name = "foot"
     package = "foot"
+    display_class = SwayDisplay
+    app_id = "mvq-foot"
+    cursor_style = None  # the [cursor] style of its configuration
 
-    def start(self):
-        raise Unavailable(
-            "foot runs only on Wayland, and no headless compositor of Debian 12 takes key "
-            "events from outside reliably here: weston's headless backend has no input to "
-            "inject into, cage has no virtual keyboard, and sway (with wtype) refuses to run as "
-            "root, as CI does, and run as another user it lost keys that wtype typed")
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.printed = os.path.join(self.workdir, "printed")
+        self.bell_file = os.path.join(self.workdir, "bells")
+        self._offset = 0
+
+    def config(self):
+        cursor = "color=ffffff %s\n" % CURSOR_COLOUR[1:]
+        if self.cursor_style:
+            cursor += "style=%s\nblink=yes\n" % self.cursor_style
+        return ("[main]\npad=0x0\ninitial-window-size-chars=%dx%d\n"
+                "[cursor]\n%s"
+                "[key-bindings]\npipe-visible=[sh -c \"cat >> %s; printf '\\f' >> %s\"] "
+                "Control+Shift+F35\n"
+                "[bell]\ncommand=sh -c \"echo >> %s\"\ncommand-focused=yes\n") % (
+                    COLUMNS, ROWS, cursor, self.printed, self.printed, self.bell_file)
 
     def command(self):
-        return ["foot"]
+        config = os.path.join(self.workdir, "foot.ini")
+        with open(config, "w") as f:
+            f.write(self.config())
+        os.chmod(config, 0o644)
+        quiz = os.path.join(self.workdir, "mirvaket-quiz")
+        session = os.path.join(self.workdir, "session.sh")
+        shutil.copy(self.quiz, quiz)
+        shutil.copy(SESSION, session)
+        for path in (quiz, session):
+            os.chmod(path, 0o755)
+        return ["foot", "-c", config, "-a", self.app_id, session, self.workdir, quiz]
+
+    def start(self):
+        self.check_available()
+        self._log = open(os.path.join(self.workdir, "terminal.log"), "wb")
+        self.process = self.display.popen(self.command(), stdin=subprocess.DEVNULL,
+                                          stdout=self._log, stderr=self._log, cwd=self.workdir)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Unavailable("it ended at start with status %d: %s" % (
+                    self.process.returncode, self.log_tail()))
+            if self.display.rect(self.app_id):
+                self.window = self.app_id
+                return
+            time.sleep(0.1)
+        raise Unavailable("no window within 30 s: " + self.log_tail())
+
+    def version(self):
+        return version_of(["foot", "--version"], lambda t: t.split()[2])
+
+    def send(self, names):
+        # A capital letter with Shift held, as a keyboard types it: foot's
+        # kitty keyboard protocol takes wtype's X alone for the key x.
+        self.display.keys(["shift+" + n if len(n) == 1 and n.isupper() else n for n in names])
+
+    def resize(self, columns, rows):
+        if not hasattr(self, "_grid"):
+            self._grid = self.grid(self.display.picture(self.window))
+        _, _, width, height = self._grid
+        self.display.resize(self.app_id, round(columns * width), round(rows * height))
+
+    def rows(self):
+        # A key that foot has not taken is pressed again after a second; the
+        # last page piped is the screen.
+        for _ in range(3):
+            self.display.keys(["ctrl+shift+F35"])
+            rows = self.next_page(1)
+            if rows is not None:
+                return rows
+        raise RuntimeError("foot piped no screen in 3 s")
+
+    def bells(self):
+        return lines_in(self.bell_file)
+
+
+class FootConfigured(Foot):
+    """foot with a blinking beam cursor by its configuration."""
+    name = "foot, configured cursor"
+    configured_cursor = True
+    cursor_style = "beam"
 
 
 class SelectionReader:
@@ -675,11 +776,71 @@ class Alacritty(SelectionReader, Terminal):
         return self.selection_rows()
 
     def bells(self):
-        try:
-            with open(self.bell_file) as f:
-                return len(f.read().splitlines())
-        except FileNotFoundError:
-            return 0
+        return lines_in(self.bell_file)
+
+
+class Konsole(SelectionReader, Terminal):
+    """Konsole (KDE's terminal) on Qt's X backend, its profile given as
+    properties on the command line, read back through the X selection. It
+    shows a toolbar above the grid, which starts at the first row of the
+    terminal's background colour; its bells go to the desktop's bell and
+    are not counted."""
+    name = "Konsole"
+    package = "konsole"
+    cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
+    border = (3, 0)
+    cursor_shape = None  # the profile's CursorShape: 0 block, 1 I-beam, 2 underline
+
+    def environment(self):
+        env = super().environment()
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return env
+
+    def profile(self):
+        properties = {"TerminalColumns": COLUMNS, "TerminalRows": ROWS, "TerminalMargin": 0,
+                      "ScrollBarPosition": 2, "UseCustomCursorColor": "true",
+                      "CustomCursorColor": CURSOR_COLOUR, "FlowControlEnabled": "false"}
+        if self.cursor_shape is not None:
+            properties.update({"CursorShape": self.cursor_shape,
+                               "BlinkingCursorEnabled": "true"})
+        return properties
+
+    def command(self):
+        args = ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar"]
+        for name, value in self.profile().items():
+            args += ["-p", "%s=%s" % (name, value)]
+        return args + ["-e"] + self.session()
+
+    def version(self):
+        # Qt's offscreen backend: no display is needed to ask.
+        return version_of(["konsole", "--version"], lambda t: next(
+            line.split()[1] for line in t.splitlines() if line.startswith("konsole ")),
+            dict(self.environment(), QT_QPA_PLATFORM="offscreen"))
+
+    def grid(self, picture):
+        left, _ = self.border
+        background = picture.rgb(picture.width - 2, picture.height - 2)
+        top = next((y for y in range(picture.height // 2)
+                    if picture.rgb(picture.width - 2, y) == background), 0)
+        return (left, top, (picture.width - 2 * left) / COLUMNS,
+                (picture.height - top) / ROWS)
+
+    def resize(self, columns, rows):
+        if not hasattr(self, "_grid"):
+            self._grid = self.grid(self.display.picture(self.window))
+        left, top, width, height = self._grid
+        self.display.xdotool("windowsize", str(self.window), str(round(2 * left + columns * width)),
+                             str(round(top + rows * height)))
+
+    def rows(self):
+        return self.selection_rows()
+
+
+class KonsoleConfigured(Konsole):
+    """Konsole with a blinking I-beam cursor by its profile."""
+    name = "Konsole, configured cursor"
+    configured_cursor = True
+    cursor_shape = 1
 
 
 class AlacrittyConfigured(Alacritty):
@@ -689,5 +850,5 @@ class AlacrittyConfigured(Alacritty):
     cursor_style = "Beam"
 
 
-ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Foot, XtermConfigured, VteConfigured,
-       KittyConfigured, AlacrittyConfigured]
+ALL = [Xterm, Vte, Kitty, St, Screen, Mlterm, Alacritty, Konsole, Foot, XtermConfigured,
+       VteConfigured, KittyConfigured, AlacrittyConfigured, KonsoleConfigured, FootConfigured]
