@@ -53,12 +53,14 @@ endforeach()
 set_property(TEST browser_suite_chromium APPEND PROPERTY ENVIRONMENT
                                                          "MVQ_PICTURE=${CMAKE_BINARY_DIR}/quiz-in-browser.png")
 
-# The README's picture of the quiz, as Chromium draws it.
-add_test(NAME readme_picture COMMAND ${MVQ_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/readme_picture.test.cjs)
-set_tests_properties(
-  readme_picture
-  PROPERTIES LABELS browser
-             TIMEOUT 120
-             ENVIRONMENT
-             "NODE_PATH=${npm_dir}/node_modules;MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_README_PICTURE=${PROJECT_SOURCE_DIR}/docs/screenshot.svg;MVQ_README_SCREEN=${PROJECT_SOURCE_DIR}/docs/screenshot.txt"
-)
+# The README's picture of the quiz, as each browser draws it.
+foreach(browser chromium firefox)
+  add_test(NAME readme_picture_${browser} COMMAND ${MVQ_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/readme_picture.test.cjs)
+  set_tests_properties(
+    readme_picture_${browser}
+    PROPERTIES LABELS browser
+               TIMEOUT 120
+               ENVIRONMENT
+               "NODE_PATH=${npm_dir}/node_modules;MVQ_BROWSER=${browser};MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_FIREFOX=${MVQ_FIREFOX};MVQ_README_PICTURE=${PROJECT_SOURCE_DIR}/docs/screenshot.svg;MVQ_README_SCREEN=${PROJECT_SOURCE_DIR}/docs/screenshot.txt"
+  )
+endforeach()

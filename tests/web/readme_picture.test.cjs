@@ -1,5 +1,5 @@
-// The README's picture of the quiz (docs/screenshot.svg) in a real Chromium:
-// every glyph stands in the row and column where the terminal showed it
+// The README's picture of the quiz (docs/screenshot.svg) in a real browser
+// (MVQ_BROWSER, as for the browser suite): every glyph stands in the row and column where the terminal showed it
 // (docs/screenshot.txt, written with the picture from the same screen),
 // none is stretched or squeezed out of its cell, and the picture shown as an
 // <img>, as a README shows it, is the same as the picture on its own.
@@ -27,7 +27,7 @@ after(async () => {
   await browser.close();
 });
 
-// Each text element's characters, and the glyphs Chromium lays out for it:
+// Each text element's characters, and the glyphs the browser lays out for it:
 // each one's start and advance.
 async function texts(page) {
   return page.evaluate(() => Array.from(document.querySelectorAll('text'), (text) => ({
@@ -40,14 +40,14 @@ async function texts(page) {
   })));
 }
 
-test('Chromium shows the screen the picture was taken from, cell by cell', async () => {
+test('the browser shows the screen the picture was taken from, cell by cell', async () => {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(picture).href);
   const rows = fs.readFileSync(screen, 'utf8').replace(/\n$/, '').split('\n');
   const grid = rows.map(() => []);
   for (const text of await texts(page)) {
     assert.equal(text.glyphs.length, text.characters.length,
-      `Chromium lays out ${text.glyphs.length} of the ${text.characters.length} characters of '${text.characters.join('')}'`);
+      `the browser lays out ${text.glyphs.length} of the ${text.characters.length} characters of '${text.characters.join('')}'`);
     text.glyphs.forEach((glyph, i) => {
       const character = text.characters[i];
       const column = Math.round(glyph.x / cell.width);
