@@ -24,6 +24,7 @@ process.env.MVQ_SINGLE_PAGE = path.join(build, 'mirvaket-quiz.html');
 const h = require('../harness/web/page.cjs');
 
 const loads = 30;
+const bareFile = path.join(process.env.MVQ_SITE, 'bare-screen.html');
 const keys = 300;
 
 function gzipped(file) {
@@ -65,13 +66,19 @@ function installProbes() {
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 }
 
-async function firstScreens(browser, server, variant) {
+// The anchor of the first screen: a page without the program that shows a
+// row of text and its cursor, served beside the site and written to disk.
+const bareScreen = `<!doctype html><meta charset="utf-8"><div id="screen"><div>Mirvaket Quiz</div>
+<div id="cursor" hidden></div></div><script>document.getElementById('cursor').hidden = false;</script>`;
+
+async function firstScreens(browser, server, variant, bare = false) {
   const samples = [];
   for (let i = 0; i < loads; i++) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
     await page.evaluateOnNewDocument(installProbes);
-    const url = variant === 'file' ? `file://${process.env.MVQ_SINGLE_PAGE}` : `${server.url}index.html`;
+    let url = variant === 'file' ? `file://${process.env.MVQ_SINGLE_PAGE}` : `${server.url}index.html`;
+    if (bare) url = variant === 'file' ? `file://${bareFile}` : `${server.url}${path.basename(bareFile)}`;
     await page.goto(url);
     await page.waitForFunction(() => window.mvqProbe.firstScreen !== null, { timeout: 10000 });
     samples.push(await page.evaluate(() => window.mvqProbe.firstScreen));
@@ -130,6 +137,8 @@ async function echoes(browser, server, bare = false) {
     `(index.html ${kb(sizes[0])} + js ${kb(sizes[1])} + wasm ${kb(sizes[2])}); the single file ${kb(single)} ` +
     `(${single} B)`);
 
+  fs.writeFileSync(bareFile, bareScreen);
+  process.on('exit', () => fs.rmSync(bareFile, { force: true }));
   const browsers = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox'];
   for (const name of browsers) {
     const browser = await h.launchBrowser(name, { 'privacy.reduceTimerPrecision': false });
@@ -137,8 +146,10 @@ async function echoes(browser, server, bare = false) {
     try {
       for (const variant of ['served', 'file']) {
         const f = await firstScreens(browser, server, variant);
+        const a = await firstScreens(browser, server, variant, true);
         console.log(`${name}: load to first screen, ${variant === 'file' ? 'single file from disk' : 'static server'}: ` +
-          `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms)`);
+          `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms); a bare page's ` +
+          `row of text: median ${ms(a.median)}, max ${ms(a.max)}; ratio ${(f.median / a.median).toFixed(2)}`);
       }
       const e = await echoes(browser, server);
       const a = await echoes(browser, server, true);

@@ -3,11 +3,11 @@
 // the program's bytes, handed to the script as Module.wasmBinary, followed
 // by the script itself.
 //
-// The bytes stand in a string literal, one character per byte, which
-// gzip packs nearly as tightly as the .wasm itself (base64 would cost a
-// third more). Only what a string or the page's parser would change is
-// escaped: the backslash, the quote, CR and LF (which the parser turns into
-// LF), NUL, and "<", so that the text can never close the script.
+// The bytes stand in a script element of a type that no browser runs, one
+// character a byte, which gzip packs nearly as tightly as the .wasm itself
+// (base64 would cost a third more) and which the page reads without parsing
+// it as a script. The three bytes that the page's parser would change or
+// take as markup, NUL, CR and "<", stand as the characters U+0100 to U+0102.
 // Usage: node single_file.cjs PAGE SCRIPT WASM OUTPUT
 'use strict';
 
@@ -18,13 +18,18 @@ const html = fs.readFileSync(page, 'utf8');
 const js = fs.readFileSync(script, 'utf8');
 const bytes = fs.readFileSync(wasm);
 
-const escapes = { 0: '\\x00', 10: '\\n', 13: '\\r', 34: '\\"', 60: '\\x3c', 92: '\\\\' };
+const replaced = [0, 13, 60];
 let text = '';
-for (const byte of bytes) text += escapes[byte] || String.fromCharCode(byte);
+for (const byte of bytes) {
+  const at = replaced.indexOf(byte);
+  text += String.fromCharCode(at < 0 ? byte : 0x100 + at);
+}
 
 const tag = '<script src="mirvaket-quiz.js"></script>';
 if (!html.includes(tag)) throw new Error(`${page} has no ${tag}`);
 if (js.includes('</script')) throw new Error(`${script} holds "</script" and cannot stand inside the page`);
-const program = `<script>var Module={wasmBinary:Uint8Array.from("${text}",(c)=>c.charCodeAt(0))};</script>\n` +
-  `<script>\n${js}</script>`;
+const reader = 'var Module=(()=>{const t=document.getElementById("mvq-wasm").textContent,b=new Uint8Array(t.length);' +
+  `for(let i=0;i<t.length;i++){const c=t.charCodeAt(i);b[i]=c<256?c:[${replaced}][c-256]}return{wasmBinary:b}})();`;
+const program = `<script type="application/octet-stream" id="mvq-wasm">${text}</script>\n` +
+  `<script>${reader}</script>\n<script>\n${js}</script>`;
 fs.writeFileSync(output, html.replace(tag, () => program));
