@@ -8,6 +8,10 @@
 #include "platform/cp437.h"
 #include "platform/windows/windows_platform.h"
 
+// Kept in the program although nothing reads it, so that `strings` shows
+// which version this is.
+[[gnu::used]] static constexpr char versionText[] = "Mirvaket Quiz " MVQ_VERSION;
+
 namespace {
 
 // The environment strings as the program's bytes: each character its code
