@@ -4,12 +4,14 @@ mvq_tests(mvq_platform_windows_tests
   SOURCES platform/windows/key_map_test.cpp
   LINK mvq_platform_windows)
 
-# The console test bed: the .exe typed into and read back in a console.
+# The console test bed: the .exe typed into and read back in a console, and
+# the platform contract on the side itself in that console.
 add_executable(mvq_windows_console_tests
   windows/console_bed.cpp
-  windows/console_test.cpp)
+  windows/console_test.cpp
+  windows/windows_contract_test.cpp)
 target_include_directories(mvq_windows_console_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mvq_windows_console_tests PRIVATE GTest::gtest GTest::gmock)
+target_link_libraries(mvq_windows_console_tests PRIVATE mvq_platform_windows GTest::gtest GTest::gmock)
 target_compile_definitions(mvq_windows_console_tests PRIVATE
                            MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
 add_dependencies(mvq_windows_console_tests mirvaket-quiz)

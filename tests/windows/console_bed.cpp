@@ -76,6 +76,18 @@ Settings Console::defaultSettings() {
 Console::Console(Geometry geometry, const Settings& before)
     : input_(openConsole(L"CONIN$")), output_(openConsole(L"CONOUT$")) {
   SetConsoleCtrlHandler(ignoreBreak, TRUE);
+  reshape(geometry);
+  SetConsoleCursorPosition(output_, COORD{0, 0});
+  const CONSOLE_CURSOR_INFO cursor{before.cursorSize, before.cursorVisible ? TRUE : FALSE};
+  SetConsoleCursorInfo(output_, &cursor);
+  SetConsoleMode(input_, before.inputMode);
+  SetConsoleMode(output_, before.outputMode);
+  SetConsoleCP(before.inputCodePage);
+  SetConsoleOutputCP(before.outputCodePage);
+  FlushConsoleInputBuffer(input_);
+}
+
+void Console::reshape(Geometry geometry) {
   // The window first made as small as any buffer, so that every size of
   // the buffer can be set, then the window of the geometry.
   SMALL_RECT tiny{0, 0, 0, 0};
@@ -93,14 +105,6 @@ Console::Console(Geometry geometry, const Settings& before)
       output_, 7,
       static_cast<DWORD>(geometry.bufferWidth) * static_cast<DWORD>(geometry.bufferHeight),
       COORD{0, 0}, &written);
-  SetConsoleCursorPosition(output_, COORD{0, 0});
-  const CONSOLE_CURSOR_INFO cursor{before.cursorSize, before.cursorVisible ? TRUE : FALSE};
-  SetConsoleCursorInfo(output_, &cursor);
-  SetConsoleMode(input_, before.inputMode);
-  SetConsoleMode(output_, before.outputMode);
-  SetConsoleCP(before.inputCodePage);
-  SetConsoleOutputCP(before.outputCodePage);
-  FlushConsoleInputBuffer(input_);
 }
 
 Console::~Console() {

@@ -62,6 +62,8 @@ class Console {
 
   static Settings defaultSettings();
 
+  // The buffer and the window set to `geometry`, every cell blanked.
+  void reshape(Geometry geometry);
   // Writes `text` (UTF-8) into the buffer at row, column of the window.
   void write(int row, int column, const std::string& text);
   // Starts the quiz; it shares this console and this process group.
@@ -73,6 +75,8 @@ class Console {
   void sendCtrlC();
 
   Screen read() const;
+  HANDLE inputHandle() const { return input_; }
+  HANDLE outputHandle() const { return output_; }
   Settings settings() const;
   // Waits until the keys are taken and `wanted` holds, then until the screen
   // has stopped changing; the screen then. After a long wait without `wanted`

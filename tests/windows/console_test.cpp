@@ -115,6 +115,7 @@ const std::vector<KeyCase> keyCases = {
     {"EuroIsNotInTheCodePage", typed(u"a€b"), "ab", 5},
     // Keys of no use: nothing on the line (they sound the bell or do nothing).
     {"Up", typed(u"ab") + std::vector{up} + typed(u"c"), "abc", 6},
+    {"UpRingsTheBellWithoutAGlyph", typed(u"ab") + std::vector{up}, "ab", 5},
     {"Down", typed(u"ab") + std::vector{down} + typed(u"c"), "abc", 6},
     {"PgUp", typed(u"ab") + std::vector{pgUp} + typed(u"c"), "abc", 6},
     {"PgDn", typed(u"ab") + std::vector{pgDn} + typed(u"c"), "abc", 6},
@@ -232,6 +233,26 @@ TEST(ConsoleScreen, TextAreaScrollsUnderTheKeyLine) {
   EXPECT_NE(screen.row(1), script::title);
   EXPECT_EQ(screen.cursorRow, 24);
   EXPECT_EQ(screen.cursorColumn, replyColumn);
+}
+
+// A resize of the window draws the whole display again, at the window's
+// corner, with the line and the cursor as they were.
+TEST(ConsoleScreen, ResizeRedraws) {
+  Console console;
+  console.start();
+  console.waitFor(firstScreenShown);
+  console.typeText(u"ab");
+  console.waitFor([](const Screen& s) { return s.row(replyRow) == "? ab"; });
+  console.reshape(Geometry{100, 30, 100, 30});
+  const Screen screen = console.waitFor([](const Screen& s) { return s.row(1) == script::title; });
+  EXPECT_EQ(screen.row(3), questionRow(1)) << describe(screen);
+  EXPECT_EQ(screen.row(replyRow), "? ab");
+  EXPECT_EQ(screen.cursorRow, replyRow);
+  EXPECT_EQ(screen.cursorColumn, 5);
+  console.typeText(u"c");
+  EXPECT_EQ(
+      console.waitFor([](const Screen& s) { return s.row(replyRow) == "? abc"; }).row(replyRow),
+      "? abc");
 }
 
 // A 40-column window gets the 40-column display: the question wraps at 40.

@@ -335,6 +335,7 @@ void WindowsPlatform::flush() {
     for (int bell = 0; bell < changes.bells(); ++bell) {
       DWORD written;
       WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+      ++bellsSounded_;
     }
     drawCursor();
   }

@@ -51,6 +51,8 @@ class WindowsPlatform final : public DisplayPlatform {
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
   void flush() override;
+  // How many times the console's bell has sounded.
+  int bellsSounded() const { return bellsSounded_; }
 
   Key waitKey() override;
   bool keyWaiting() override;
@@ -104,6 +106,7 @@ class WindowsPlatform final : public DisplayPlatform {
     DWORD size = 0;
   };
   DrawnCursor drawnCursor_;
+  int bellsSounded_ = 0;
 
   std::deque<Key> keys_;
   bool keyboardGone_ = false;
