@@ -12,8 +12,8 @@ PainterRoundTrip::PainterRoundTrip(DisplaySize model, TerminalSize terminal, boo
       picture_(terminal.rows, terminal.columns),
       utf8_(utf8) {}
 
-void PainterRoundTrip::teletype(std::uint8_t character) {
-  display_.teletype(character);
+void PainterRoundTrip::teletype(std::uint8_t character, std::uint8_t attribute) {
+  display_.teletype(character, attribute);
   if (character == 7) ++bellsRung_;
 }
 
@@ -220,13 +220,14 @@ std::string run(std::span<const std::uint8_t> bytes, std::vector<std::string>* l
       case 6:
       case 7: {
         const int count = 1 + in.take() % 8;
+        const std::uint8_t attribute = attributeFrom(in);
         std::string codes;
         for (int i = 0; i < count; ++i) {
           const std::uint8_t character = teletypeFrom(in);
           codes += " " + std::to_string(character);
-          trip.teletype(character);
+          trip.teletype(character, attribute);
         }
-        note("teletype" + codes);
+        note("teletype attribute " + std::to_string(attribute) + " codes" + codes);
         break;
       }
       case 8: {

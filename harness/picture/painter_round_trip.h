@@ -26,7 +26,7 @@ class PainterRoundTrip {
   // counted apart from the display's own note of them.
   Display& display() { return display_; }
   void bell();
-  void teletype(std::uint8_t character);
+  void teletype(std::uint8_t character, std::uint8_t attribute);
   // The terminal's window changed its size: the emulator takes the new size
   // at once, and the painter hears of it as the platform does.
   void resize(TerminalSize terminal);

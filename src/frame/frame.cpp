@@ -35,7 +35,7 @@ void directOutput(console::Console& console, FrameState& state, std::string_view
   console::ScreenState& s = console.screen;
   if (console.facts.outputIsConsole) {
     state.teletypeUsed = true;
-    for (char c : text) p.teletype(static_cast<std::uint8_t>(c));
+    for (char c : text) p.teletype(static_cast<std::uint8_t>(c), s.textAttribute);
   } else {
     p.writeOutput({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   }

@@ -126,9 +126,9 @@ void Display::resetCursor(CellPlace at, bool visible) {
 
 // A line feed on the last row scrolls the whole display, which a terminal
 // then scrolls too.
-void Display::teletype(std::uint8_t character) {
+void Display::teletype(std::uint8_t character, std::uint8_t attribute) {
   const CellPlace at = memory_.cursor;
-  const TextMemory::TeletypeStep step = memory_.teletype(character);
+  const TextMemory::TeletypeStep step = memory_.teletype(character, attribute);
   if (step.bell) changes_.ring();
   if (step.wroteCell) changes_.touch(at, 1);
   if (step.scrolledAll) changes_.scroll(1, memory_.size().height);
@@ -174,10 +174,13 @@ void DisplayPlatform::hideCursor() {
   displayed({.kind = Operation::Kind::hide});
 }
 
-void DisplayPlatform::teletype(std::uint8_t character) {
+void DisplayPlatform::teletype(std::uint8_t character, std::uint8_t attribute) {
   const CellPlace at = display_.cursor();
-  display_.teletype(character);
-  displayed({.kind = Operation::Kind::teletype, .at = at, .characters = std::span(&character, 1)});
+  display_.teletype(character, attribute);
+  displayed({.kind = Operation::Kind::teletype,
+             .at = at,
+             .characters = std::span(&character, 1),
+             .attribute = attribute});
 }
 
 void DisplayPlatform::bell() {

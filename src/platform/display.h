@@ -101,7 +101,7 @@ class Display {
   void hideCursor() { cursorVisible_ = false; }
   // The cursor as the run found it or leaves it: visible or not, underlined.
   void resetCursor(CellPlace at, bool visible);
-  void teletype(std::uint8_t character);
+  void teletype(std::uint8_t character, std::uint8_t attribute);
   void bell() { changes_.ring(); }
 
  private:
@@ -131,7 +131,7 @@ class DisplayPlatform : public Platform {
   void placeCursor(CellPlace at) final;
   void showCursor(CursorShape shape) final;
   void hideCursor() final;
-  void teletype(std::uint8_t character) final;
+  void teletype(std::uint8_t character, std::uint8_t attribute) final;
   void bell() final;
 
   const Display& display() const { return display_; }

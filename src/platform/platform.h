@@ -110,6 +110,10 @@ struct SystemVersion {
 // What standard input gave: a byte, or the end of input.
 inline constexpr int endOfInputByte = -1;
 
+// Light grey on black: the attribute of a blank display and of the standard
+// output written through the teletype.
+inline constexpr std::uint8_t plainAttribute = 7;
+
 // How long Platform::pause lasts: the exit prompt's half second.
 inline constexpr int pauseMs = 500;
 
@@ -132,10 +136,11 @@ class Platform {
   virtual void placeCursor(CellPlace at) = 0;
   virtual void showCursor(CursorShape shape) = 0;
   virtual void hideCursor() = 0;
-  // The display's own teletype output: one character at the display's cursor;
-  // 13 goes to column 1, 10 one row down, and a line feed on the last row
-  // scrolls the whole display, row H included. 7 sounds the bell.
-  virtual void teletype(std::uint8_t character) = 0;
+  // The display's own teletype output: one character in `attribute` at the
+  // display's cursor; 13 goes to column 1, 10 one row down, 8 one column
+  // left, and a line feed on the last row scrolls the whole display, row H
+  // included, filling row H with blanks of attribute 7. 7 sounds the bell.
+  virtual void teletype(std::uint8_t character, std::uint8_t attribute) = 0;
   virtual void bell() = 0;
   // Bring what is shown up to date with the text memory.
   virtual void flush() = 0;

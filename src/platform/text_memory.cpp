@@ -63,7 +63,7 @@ void TextMemory::blankRows(int top, int bottom, std::uint8_t attribute) {
   }
 }
 
-TextMemory::TeletypeStep TextMemory::teletype(std::uint8_t character) {
+TextMemory::TeletypeStep TextMemory::teletype(std::uint8_t character, std::uint8_t attribute) {
   TeletypeStep step;
   auto lineFeed = [&] {
     if (cursor.row >= size_.height) {
@@ -81,7 +81,7 @@ TextMemory::TeletypeStep TextMemory::teletype(std::uint8_t character) {
     case control::lineFeed: lineFeed(); break;
     case control::carriageReturn: cursor.column = 1; break;
     default:
-      at(cursor).character = character;
+      at(cursor) = Cell{character, attribute};
       step.wroteCell = true;
       if (++cursor.column > size_.width) {
         cursor.column = 1;

@@ -43,8 +43,8 @@ class TextMemory {
     bool wroteCell = false;    // at the cursor's place before the step
     bool scrolledAll = false;  // a line feed on the last row scrolled every row
   };
-  // The teletype: writes at `cursor` and moves it.
-  TeletypeStep teletype(std::uint8_t character);
+  // The teletype: writes at `cursor` in `attribute` and moves it.
+  TeletypeStep teletype(std::uint8_t character, std::uint8_t attribute);
 
  private:
   DisplaySize size_;

@@ -181,6 +181,37 @@ TEST(Reports, ReportInMiddleOfRowStartsOnNextRowAndAtColumnOneLeavesItEmpty) {
   EXPECT_EQ(mid.rowTrimmed(7), "Hit any key to return to system");
 }
 
+// The teletype's lines of the trace.
+std::vector<std::string> teletypeTrace(const SimPc& pc) {
+  std::vector<std::string> lines;
+  for (const std::string& line : pc.trace()) {
+    if (line.rfind("teletype ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// What the teletype writes at each end on the console, to the byte and with
+// its attribute: a report with its line ends, or the break's text, then the
+// exit prompt and the line end after the key that closes it.
+TEST(Reports, ReportsAndTheExitPromptAreTheTeletypesInThePlainAttribute) {
+  SimPc report;
+  std::vector<std::uint8_t> empty = quiz::buildQuestionDataFromLines({});
+  report.typeKeys({charKey(' ')});
+  frame::startProgram(report, {empty});
+  EXPECT_EQ(teletypeTrace(report),
+            (std::vector<std::string>{
+                "teletype 7 \r\nOut of DATA in module MV_QUIZ  at address 0F3D:004A\r\n"
+                "\r\nHit any key to return to system\r\n"}));
+
+  SimPc broken;
+  broken.typeText("ab");
+  broken.typeKeys({charKey(3), charKey(' ')});
+  frame::startProgram(broken);
+  EXPECT_EQ(
+      teletypeTrace(broken),
+      (std::vector<std::string>{"teletype 7 *Break*\r\nHit any key to return to system\r\n"}));
+}
+
 TEST(Reports, RedirectedInputRunningOutEndsWithoutPrompt) {
   SimPc pc;
   pc.redirectInput("C\r");

@@ -81,5 +81,19 @@ TEST(DisplayBounds, OperationsReachingOutsideAreCountedAndThoseThatFitAreNot) {
   }
 }
 
+// The teletype writes its characters in the attribute it is given; the row
+// its scroll brings in at the bottom is blank in attribute 7, whatever the
+// attribute of the characters.
+TEST(DisplayTeletype, WritesInItsAttributeAndScrollsInPlainBlanks) {
+  Display display({80, 25}, true);
+  display.placeCursor({25, 1});
+  for (char c : std::string("ab\r\nc")) display.teletype(static_cast<std::uint8_t>(c), 0x1e);
+  EXPECT_EQ(display.memory().at({24, 1}), (Cell{'a', 0x1e}));
+  EXPECT_EQ(display.memory().at({24, 2}), (Cell{'b', 0x1e}));
+  EXPECT_EQ(display.memory().at({25, 1}), (Cell{'c', 0x1e}));
+  EXPECT_EQ(display.memory().at({25, 2}), (Cell{' ', 7}));
+  EXPECT_EQ(display.changes().scrolls().size(), 1u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -156,13 +156,14 @@ TYPED_TEST_P(PlatformContract, TeletypeMovesByItsControlsAndScrollsTheWholeDispl
     numberRows(platform);
     platform.flush();  // so that the scroll must move what is shown
     platform.placeCursor({10, 79});
-    for (char c : std::string_view("ab")) platform.teletype(static_cast<std::uint8_t>(c));
+    for (char c : std::string_view("ab")) platform.teletype(static_cast<std::uint8_t>(c), 7);
     const CellPlace wrapped = platform.displayCursor();
     steps.note("after the row's end " + std::to_string(wrapped.row) + "," +
                std::to_string(wrapped.column));
     platform.placeCursor({25, 4});
     // Backspace, a carriage return, a line feed on the last row, the bell.
-    for (char c : std::string_view("\bX\rY\n\aZ")) platform.teletype(static_cast<std::uint8_t>(c));
+    for (char c : std::string_view("\bX\rY\n\aZ"))
+      platform.teletype(static_cast<std::uint8_t>(c), 7);
     const CellPlace at = platform.displayCursor();
     steps.note("at " + std::to_string(at.row) + "," + std::to_string(at.column));
   });
@@ -217,7 +218,7 @@ TYPED_TEST_P(PlatformContract, EveryBellIsHeard) {
     platform.bell();
     platform.flush();
     platform.bell();
-    platform.teletype(7);
+    platform.teletype(7, 7);
   });
   EXPECT_EQ(shown.bells, 3);
   EXPECT_EQ(shown.row(1), "");  // the teletype's bell writes no cell

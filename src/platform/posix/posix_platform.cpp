@@ -119,7 +119,7 @@ bool PosixPlatform::inputByteWaiting() {
 
 void PosixPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
   if (outputThroughTeletype_) {
-    for (std::uint8_t byte : bytes) teletype(byte);
+    for (std::uint8_t byte : bytes) teletype(byte, plainAttribute);
     return;
   }
   // A failed write loses its bytes; a full one waits for room.

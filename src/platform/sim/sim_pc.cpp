@@ -72,6 +72,8 @@ void SimPc::flush() {
 
 void SimPc::displayed(const Operation& operation) {
   using Kind = Operation::Kind;
+  const bool teletypeLast = teletypeLast_;
+  teletypeLast_ = operation.kind == Kind::teletype;
   const std::string characters(operation.characters.begin(), operation.characters.end());
   const std::string rows = std::to_string(operation.top) + "-" + std::to_string(operation.bottom);
   switch (operation.kind) {
@@ -84,7 +86,16 @@ void SimPc::displayed(const Operation& operation) {
       trace_.push_back(operation.shape == CursorShape::block ? "show block" : "show underline");
       break;
     case Kind::hide: trace_.push_back("hide"); break;
-    case Kind::teletype:
+    case Kind::teletype: {
+      // The teletype's characters one after another in one line, a line
+      // of their own for each attribute.
+      const std::string start = "teletype " + std::to_string(operation.attribute) + " ";
+      if (trace_.empty() || !teletypeLast || trace_.back().rfind(start, 0) != 0) {
+        trace_.push_back(start);
+      }
+      trace_.back() += characters;
+      break;
+    }
     case Kind::bell: break;
   }
 }

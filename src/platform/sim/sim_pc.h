@@ -2,7 +2,9 @@
 // scripted keys, standard input and output as byte buffers, a bell counter,
 // a version number and an environment. It records every display operation
 // as a short trace line ("put 1,80 A", "run 3,1 Mirvaket Quiz", "scroll 1-24",
-// "cursor 6,3") so that tests can check how the screen was changed.
+// "cursor 6,3"; the teletype's characters in a row as one line with their
+// attribute, "teletype 7 \r\nHit ...") so that tests can check how the
+// screen was changed.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +107,8 @@ class SimPc final : public DisplayPlatform {
  private:
   void displayed(const Operation& operation) override;
 
-  int bellsFlushed_ = 0;  // bells rung before the last flush
+  int bellsFlushed_ = 0;       // bells rung before the last flush
+  bool teletypeLast_ = false;  // the last operation traced was the teletype's
   int pauses_ = 0;
   int flushes_ = 0;
   bool givenBack_ = false;

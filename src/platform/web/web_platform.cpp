@@ -13,7 +13,7 @@ WebPlatform::WebPlatform(Page& page, DisplaySize size, std::vector<std::string> 
 }
 
 void WebPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t byte : bytes) teletype(byte);
+  for (std::uint8_t byte : bytes) teletype(byte, plainAttribute);
 }
 
 // A row is drawn again whole when a cell of it changed or a scroll moved it.

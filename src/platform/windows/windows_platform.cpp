@@ -470,7 +470,7 @@ void WindowsPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
   if (outputIsConsole_ && screen_ != INVALID_HANDLE_VALUE) {
     // Standard output is the console: through the display's teletype, so
     // that the console's own cursor never writes behind the display's back.
-    for (std::uint8_t byte : bytes) teletype(byte);
+    for (std::uint8_t byte : bytes) teletype(byte, plainAttribute);
     return;
   }
   // A failed write loses its bytes.

@@ -131,7 +131,7 @@ TEST_F(WebPlatformTest, TheCursorIsDrawnWhereAndAsItIsShownAndAMoveAloneIsOneDra
 
 TEST_F(WebPlatformTest, BellsSinceTheLastDrawAreCountedInTheNextOne) {
   web.bell();
-  web.teletype(7);
+  web.teletype(7, 7);
   web.flush();
   web.flush();
   ASSERT_EQ(page.draws.size(), 1u);
