@@ -115,10 +115,13 @@ class Link {
 struct Answer {
   std::string bytes;
   std::size_t ownFrom;
+  bool asksMore = false;  // once it came, a second batch of questions is sent
 };
 
 // The terminal's answers, in the order of the questions, the device
-// attributes last; each question's answer is there or not, by the draw.
+// attributes last; each question's answer is there or not, by the draw. The
+// mode state's answer may bring a second batch (XTQMODKEYS and the device
+// attributes), as metaSendsEscape's does from xterm, whose answers follow.
 std::vector<Answer> drawAnswers(FuzzedDataProvider& input, std::optional<int>& style,
                                 bool& attributes) {
   std::vector<Answer> answers;
@@ -136,18 +139,35 @@ std::vector<Answer> drawAnswers(FuzzedDataProvider& input, std::optional<int>& s
       answers.push_back({"\x1bP0$r\x1b\\", statusOwnFrom});
     }
   }
+  bool secondBatch = false;
   if (input.ConsumeBool()) {
-    answers.push_back(
-        {"\x1b[?1036;" + std::to_string(input.ConsumeIntegralInRange(0, 4)) + "$y", kittyOwnFrom});
+    secondBatch = input.ConsumeBool();
+    answers.push_back({"\x1b[?1036;" + std::to_string(input.ConsumeIntegralInRange(0, 4)) + "$y",
+                       kittyOwnFrom, secondBatch});
   }
   attributes = input.ConsumeBool();
+  static constexpr std::string_view forms[] = {"\x1b[?62;c", "\x1b[?64;1;2;6;9;15;18;21;22c",
+                                               "\x1b[?6c", "\x1b[?65;1;9c"};
+  const auto attributesAnswer = [&] {
+    return Answer{std::string(forms[input.ConsumeIntegralInRange<std::size_t>(0, 3)]),
+                  kittyOwnFrom};
+  };
   if (attributes) {
-    static constexpr std::string_view forms[] = {"\x1b[?62;c", "\x1b[?64;1;2;6;9;15;18;21;22c",
-                                                 "\x1b[?6c", "\x1b[?65;1;9c"};
-    answers.push_back(
-        {std::string(forms[input.ConsumeIntegralInRange<std::size_t>(0, 3)]), kittyOwnFrom});
+    answers.push_back(attributesAnswer());
+    if (secondBatch) {
+      if (input.ConsumeBool()) {
+        answers.push_back(
+            {"\x1b[>4;" + std::to_string(input.ConsumeIntegralInRange(0, 2)) + "m", kittyOwnFrom});
+      }
+      answers.push_back(attributesAnswer());
+    }
   }
   return answers;
+}
+
+// The second batch, sent when the answer that brings it came.
+void askMore(KeyDecoder& decoder, const Link& link) {
+  decoder.asked({Question::modifyOtherKeys, Question::deviceAttributes}, at(link.now()));
 }
 
 }  // namespace
@@ -191,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = cut;
         gap = input.ConsumeIntegralInRange<long>(0, answerDelayMs - 1);
       }
+      if (answer.asksMore) askMore(decoder, link);
       pauseDue = false;
       continue;
     }
@@ -214,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The answers not yet sent come last.
   for (; nextAnswer < answers.size(); ++nextAnswer) {
     link.deliver(answers[nextAnswer].bytes, pauseDue ? escapeDelayMs : 0, false);
+    if (answers[nextAnswer].asksMore) askMore(decoder, link);
     pauseDue = false;
   }
 
