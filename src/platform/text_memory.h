@@ -1,6 +1,7 @@
 // The display's text memory: W x H cells, each a character and an attribute,
-// and the display's own cursor. Both platforms keep one; the simulated PC
-// shows it to the tests, the POSIX platform draws it on the terminal.
+// and the display's own cursor. The display of every platform side keeps
+// one (display.h); the simulated PC shows it to the tests, the other sides
+// draw it.
 #pragma once
 
 #include <cstdint>
