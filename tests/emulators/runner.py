@@ -356,8 +356,8 @@ def main(argv):
     started = time.monotonic()
     reports = []
     try:
-        # Two terminals at a time, each on its own display.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        # Three terminals at a time, each on its own display.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
             futures = [pool.submit(run_terminal, terminal_class, quiz, root)
                        for terminal_class in chosen]
             for future in futures:
