@@ -24,8 +24,8 @@ import wayland
 EXPECTED_TO_FAIL = {
     ("GNU screen", "cursor shape after run 1"): "screen does not answer the question for the "
                                                 "cursor style (DECRQSS), so the cursor is given "
-                                                "back as DECSCUSR 0, which screen takes as a "
-                                                "blinking block",
+                                                "back as DECSCUSR 0, which screen passes on to "
+                                                "its xterm, whose DECSCUSR 0 is a blinking block",
     ("GNU screen", "cursor shape after run 2"): "the same, after the break",
 }
 
