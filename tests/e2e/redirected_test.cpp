@@ -1,43 +1,24 @@
 // The real binary with both standard streams redirected: byte-exact output.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/quiz_script.h"
 
 namespace {
 
-struct ProgramRun {
-  std::string output;
-  int status = -1;
-};
+using test_support::ProgramRun;
 
-// Runs the program with `input` as its standard input and a file as its
-// standard output; `environment` is prepended to the command (VAR=value ...).
-ProgramRun runProgram(const std::string& input, const std::string& environment = "") {
-  char dir[] = "/tmp/mvq-e2e-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return {};
-  const std::string in = std::string(dir) + "/in";
-  const std::string out = std::string(dir) + "/out";
-  std::ofstream(in, std::ios::binary) << input;
-  const std::string command =
-      "env -i " + environment + " '" MVQ_BINARY "' < '" + in + "' > '" + out + "' 2>/dev/null";
-  ProgramRun run;
-  int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream file(out, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  run.output = content.str();
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
-  return run;
+ProgramRun runProgram(const std::string& input, const std::vector<std::string>& environment = {}) {
+  return test_support::runProgram(MVQ_BINARY, input, environment);
 }
 
 std::string pad(const std::string& text, std::size_t width) {
@@ -142,14 +123,20 @@ TEST(Redirected, FinalInputBrokenOffInsteadOfNormalEnd) {
 namespace {
 
 TEST(RedirectedFrame, No87ValueComesFirstAndReportsAreByteExact) {
-  ProgramRun run = runProgram("", "NO87='  no coprocessor'");
+  ProgramRun run = runProgram("", {"NO87=  no coprocessor"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output.substr(0, 30), "no coprocessor\r\nMirvaket Quiz\r");
-  ProgramRun blanks = runProgram("", "NO87='   ' no87=x");
+  ProgramRun blanks = runProgram("", {"NO87=   ", "no87=x"});
   EXPECT_EQ(blanks.output.substr(0, 15), "Mirvaket Quiz\r\n");
 }
 
-// Runs the program as `sh -c` would, for plumbing that a file cannot give.
+}  // namespace
+
+// Plumbing of POSIX shells that a file cannot give.
+#ifndef _WIN32
+namespace {
+
+// Runs the program as `sh -c` would.
 int runShell(const std::string& line) {
   int raw = std::system(line.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -182,3 +169,4 @@ TEST(FailingStreams, InputThatFailsEndsLikeTheEndOfInput) {
 }
 
 }  // namespace
+#endif

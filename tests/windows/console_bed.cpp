@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_run.h"
 #include "support/quiz_script.h"
 
 namespace bed {
@@ -30,13 +31,6 @@ std::u16string utf16(const std::string& bytes) {
     i += length;
   }
   return text;
-}
-
-// The quiz's .exe as a Windows path: wine shows the Unix root as drive Z.
-std::wstring quizPath() {
-  std::wstring path = L"Z:";
-  for (const char c : std::string(MVQ_BINARY)) path.push_back(c == '/' ? L'\\' : c);
-  return path;
 }
 
 HANDLE openConsole(const wchar_t* name) {
@@ -133,16 +127,8 @@ void Console::write(int row, int column, const std::string& text) {
 }
 
 void Console::start() {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input_;
-  startup.hStdOutput = output_;
-  startup.hStdError = output_;
-  std::wstring path = quizPath();
-  std::wstring commandLine = L"\"" + path + L"\"";
-  ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &quiz_))
+  ASSERT_TRUE(test_support::startWithStreams(test_support::windowsPath(MVQ_BINARY), input_, output_,
+                                             0, nullptr, quiz_))
       << "cannot start the quiz: error " << GetLastError();
 }
 
