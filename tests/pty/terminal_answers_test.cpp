@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"VteTypedAhead", Answerer::vte, {.delayMs = 400}, "", "0"},
         EndCase{"SilentTypedAhead", Answerer::none, {}, "", "0"},
         EndCase{"XtermTerminated", Answerer::xterm, {.delayMs = 400}, "", "2", SIGTERM},
-        EndCase{"KittyHungUp", Answerer::kitty, {.delayMs = 400}, "", "1", SIGHUP},
+        EndCase{"KittyHungUp", Answerer::kitty, {.delayMs = 400}, "", "0", SIGHUP},
         EndCase{"XtermCutAndQuit",
                 Answerer::xterm,
                 {.delayMs = 100, .cutAfter = 3, .gapMs = 200},

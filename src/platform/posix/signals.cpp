@@ -145,7 +145,8 @@ void giveBackFromHandler() {
   // writeFully waits for room on a terminal left non-blocking and full.
   writeFully(signalState.fd, {signalState.bytes, signalState.length});
   if (style >= 0 && style <= 6 && signalState.givesStyleBack) {
-    const char decscusr[] = {'\x1b', '[', static_cast<char>('0' + style), ' ', 'q'};
+    const char decscusr[] = {'\x1b', '[', static_cast<char>('0' + cursorStyleGivenBack(style)), ' ',
+                             'q'};
     writeFully(signalState.fd, {decscusr, sizeof decscusr});
   }
   const int row = signalState.cursorRow;

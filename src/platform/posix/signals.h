@@ -66,6 +66,16 @@ void noteCursorForSignalGiveBack(CellPlace place);
 // wait.
 void noteAnswersAwaited(int fd, int batches, timespec until, bool givesStyleBack);
 
+// The DECSCUSR number that gives the user's cursor back for the style the
+// terminal answered. An answer of 1 (a blinking block) or 0 is the VT's
+// default, which kitty answers for whatever cursor its configuration sets
+// (a beam, say) until a DECSCUSR has set one; DECSCUSR 0 gives each terminal
+// its configured cursor back, which is that blinking block where nothing else
+// is configured. Every other style was set and is given back as answered.
+constexpr int cursorStyleGivenBack(int answered) {
+  return answered <= 1 ? 0 : answered;
+}
+
 // The signal mask of a wait: the one found at start-up, which lets SIGINT
 // and SIGWINCH in. Null before installSignalHandlers.
 const sigset_t* waitMask();

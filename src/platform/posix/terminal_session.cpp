@@ -65,14 +65,9 @@ constexpr std::string_view modifyOtherKeysOff = "\x1b[>4m";
 constexpr std::string_view modifyOtherKeysQuestion = "\x1b[?4m";
 
 // The DECSCUSR that gives the user's cursor back, from the style the
-// terminal answered. An answer of 1 (a blinking block) or 0 is the VT's
-// default, which kitty answers for whatever cursor its configuration sets
-// (a beam, say) until a DECSCUSR has set one; DECSCUSR 0 gives each terminal
-// its configured cursor back, which is that blinking block where nothing else
-// is configured. Every other style was set and is given back as answered.
+// terminal answered (cursorStyleGivenBack).
 std::string cursorStyleText(int style) {
-  if (style <= 1) return std::string(sequence::defaultCursorShape);
-  return "\x1b[" + std::to_string(style) + " q";
+  return "\x1b[" + std::to_string(cursorStyleGivenBack(style)) + " q";
 }
 
 // Waits until `fd` (a redirected standard input) has bytes, its end or an
