@@ -90,9 +90,12 @@ for (const width of [1280, 1024]) {
   test(`zoom to 200 % in a ${width} px window doubles the text`, async () => {
     const page = await h.openQuiz(shared.browser, 'served', shared.server, { width, height: 800, deviceScaleFactor: 1 });
     const normal = await measureGrid(page);
+    // The page's own resize handler runs before this one.
+    await page.evaluate(() => window.addEventListener('resize', () => {
+      window.mvqResized = true;
+    }));
     await page.setViewport({ width: width / 2, height: 400, deviceScaleFactor: 2 });
-    await page.waitForFunction(() => window.devicePixelRatio === 2, { timeout: 5000 });
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await page.waitForFunction(() => window.mvqResized && window.devicePixelRatio === 2, { timeout: 5000 });
     const zoomed = await measureGrid(page);
     const growth = zoomed.devicePixels / normal.devicePixels;
     assert.ok(growth > 1.9, `the text grew ${growth.toFixed(2)} times`);
