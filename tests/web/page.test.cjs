@@ -194,8 +194,9 @@ test('a screen reader: the grid as a named region of its text rows, and what the
 
   let said = await waitForAnnouncements(page, 1);
   assert.deepEqual(said, [`Mirvaket Quiz\n${firstQuestion}\n[A] Venus [B] Jupiter [C] Mars\n?`]);
-  // Typing, editing and a wrapped line are not announced.
-  await h.typeKeys(page, `${'x'.repeat(79)}{Home}{Del}{Esc}a,b`);
+  // Typing, editing and a wrapped line are not announced, nor is a wrapped
+  // line emptied from its second row.
+  await h.typeKeys(page, `${'x'.repeat(79)}{Esc}${'x'.repeat(79)}{Home}{Del}{Esc}a,b`);
   await h.waitFor(page, (v) => v.rows[5] === '? a,b', 'a,b typed');
   await h.typeKeys(page, '{Enter}');
   said = await waitForAnnouncements(page, 2);

@@ -233,11 +233,14 @@ var mvqPage = (function () {
     const shift = scrolledRows(heard, now);
     const before = heard.slice(shift);
     typedRow -= shift;
-    // The typed line: its first row and each next one that the row before
+    // The typed line: the cursor's row when the quiz last waited, the rows
+    // above it that run on into it, and each next row that the row before
     // it fills to the last column.
     const typedRows = new Set();
     const full = (r) => now[r].length === 80 || (before[r] || '').length === 80;
-    for (let r = typedRow; r >= 0 && r < now.length && (r === typedRow || full(r - 1)); r++) typedRows.add(r);
+    let first = typedRow;
+    while (first > 0 && full(first - 1)) first--;
+    for (let r = first; r >= 0 && r < now.length && (r <= typedRow || full(r - 1)); r++) typedRows.add(r);
     const news = [];
     let beyondTheLine = false;
     now.forEach((text, r) => {
