@@ -9,49 +9,21 @@ namespace platform::posix {
 
 namespace {
 
-std::string number(int value) {
-  return std::to_string(value);
-}
-
 // The most bytes of an update that a terminal takes in one piece: well
 // within one read of its pseudo-terminal (4 KiB) and one packet of an SSH
 // connection (about 1400 bytes).
 constexpr std::size_t atOnceBytes = 1024;
 
-// CUF: n columns right.
+// A move of n columns right; none for no columns.
 std::string cursorForward(int n) {
-  if (n <= 0) return {};
-  if (n == 1) return "\x1b[C";
-  return "\x1b[" + number(n) + "C";
+  return n <= 0 ? std::string() : sequence::cursorForward(n);
 }
 
-// CUB: n columns left; one column is a backspace.
+// A move of n columns left; one column is a backspace.
 std::string cursorBackward(int n) {
   if (n <= 0) return {};
   if (n == 1) return "\b";
-  return "\x1b[" + number(n) + "D";
-}
-
-// CUP: to row, column (defaults of 1 left out).
-std::string cursorPosition(CellPlace place) {
-  if (place.row == 1 && place.column == 1) return "\x1b[H";
-  if (place.column == 1) return "\x1b[" + number(place.row) + "H";
-  return "\x1b[" + number(place.row) + ";" + number(place.column) + "H";
-}
-
-// SGR for a PC attribute. Attribute 7, light grey on black, is the
-// terminal's default colours; the others are the eight colours (the PC's
-// order of blue, green and red bits differs from the terminal's), bright as
-// bold and the top bit as blink.
-std::string selectGraphicRendition(std::uint8_t attribute) {
-  if (attribute == 7) return "\x1b[m";
-  static constexpr int terminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string text = "\x1b[0";
-  if ((attribute & 0x08) != 0) text += ";1";
-  if ((attribute & 0x80) != 0) text += ";5";
-  text += ";3" + number(terminalColour[attribute & 7]);
-  text += ";4" + number(terminalColour[(attribute >> 4) & 7]);
-  return text + "m";
+  return sequence::cursorBackward(n);
 }
 
 }  // namespace
@@ -220,15 +192,15 @@ std::string Painter::rowMove(int row, bool fromKnown, int from, int to) const {
 // terminal's last row.
 void Painter::moveTo(CellPlace place) {
   if (rowKnown_ && columnKnown_ && at_ == place) return;
-  std::string best = cursorPosition(place);
+  std::string best = sequence::cursorPosition(place);
   if (rowKnown_ && at_.row == place.row) {
     std::string move = rowMove(place.row, columnKnown_, at_.column, place.column);
     if (move.size() < best.size()) best = move;
   } else if (rowKnown_ && place.row < at_.row) {
     // CUU: rows up, then within the row.
     const int up = at_.row - place.row;
-    std::string move = (up == 1 ? std::string("\x1b[A") : "\x1b[" + number(up) + "A") +
-                       rowMove(place.row, columnKnown_, at_.column, place.column);
+    std::string move =
+        sequence::cursorUp(up) + rowMove(place.row, columnKnown_, at_.column, place.column);
     if (move.size() < best.size()) best = move;
   } else if (rowKnown_ && place.row > at_.row && place.row - at_.row <= 4 && regionTop_ != 0) {
     bool safe = true;
@@ -254,7 +226,7 @@ void Painter::moveTo(CellPlace place) {
 
 void Painter::setAttribute(std::uint8_t attribute) {
   if (attribute_ == attribute) return;
-  out_ += selectGraphicRendition(attribute);
+  out_ += sequence::rendition(attribute);
   attribute_ = attribute;
 }
 
@@ -264,7 +236,7 @@ void Painter::setScrollRegion(int top, int bottom) {
   if (top == 1 && bottom == terminal_.rows) {
     out_ += sequence::resetScrollRegion;
   } else {
-    out_ += "\x1b[" + number(top) + ";" + number(bottom) + "r";
+    out_ += sequence::scrollRegion(top, bottom);
   }
   regionTop_ = top;
   regionBottom_ = bottom;
@@ -360,7 +332,7 @@ void Painter::eraseBelow(const TextMemory& model) {
   startDrawing(0);
   moveTo({first, 1});
   setAttribute(7);
-  out_ += "\x1b[J";
+  out_ += sequence::eraseBelow;
   for (int row = first; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       shadow_[index({row, column})] = ShadowCell{' ', 7, true};
@@ -376,68 +348,76 @@ void Painter::eraseBelow(const TextMemory& model) {
 // `row` is drawn on the terminal's row `shown`.
 void Painter::drawRow(const TextMemory& model, int row, int shown) {
   if (!changes_->rowChanged(row)) return;
-  const int columns = visibleColumns();
-  // Only the changed columns can differ.
-  const int spanFirst = changes_->spanFirst(row);
-  const int spanLast = std::min(changes_->spanLast(row), columns);
-  std::vector<bool>& change = change_;
-  int firstChange = 0;
-  int lastChange = 0;
-  for (int column = spanFirst; column <= spanLast; ++column) {
-    const bool changed = differs(model, {row, column}, shown);
-    change[static_cast<std::size_t>(column)] = changed;
-    if (changed && firstChange == 0) firstChange = column;
-    if (changed) lastChange = column;
-  }
-  if (firstChange == 0) return;
-
-  // A line erase needs more than three changed cells to pay.
-  int tail = columns + 1;
-  if (lastChange - firstChange + 1 > 3) {
-    while (tail > 1 && erasable(model, {row, tail - 1}, shown)) --tail;
-  }
-  int eraseFrom = 0;
-  {
-    int first = 0;
-    int last = 0;
-    for (int column = std::max(tail, firstChange); column <= lastChange; ++column) {
-      if (!change[static_cast<std::size_t>(column)]) continue;
-      if (first == 0) first = column;
-      last = column;
-    }
-    if (first != 0 && last - first + 1 > 3) eraseFrom = first;
-  }
-  const int limit = eraseFrom != 0 ? eraseFrom - 1 : lastChange;
-
-  int column = firstChange;
+  const Span changed = markChanges(model, row, shown);
+  if (changed.first == 0) return;
+  const int eraseFrom = lineEraseFrom(model, row, shown, changed);
+  const int limit = eraseFrom != 0 ? eraseFrom - 1 : changed.last;
+  int column = changed.first;
   while (column <= limit) {
-    if (!change[static_cast<std::size_t>(column)]) {
+    if (!change_[static_cast<std::size_t>(column)]) {
       ++column;
       continue;
     }
-    const int start = column;
-    int end = column;
-    for (;;) {
-      int next = end + 1;
-      while (next <= limit && !change[static_cast<std::size_t>(next)]) ++next;
-      if (next > limit) break;
-      std::size_t gapBytes = 0;
-      bool gapFits = true;
-      const std::uint8_t attribute = model.at({row, end}).attribute;
-      for (int gap = end + 1; gap < next && gapFits; ++gap) {
-        const Cell& cell = model.at({row, gap});
-        gapFits = shadow_[index({shown, gap})].known && cell.attribute == attribute;
-        gapBytes += options_.characters.glyph(cell.character).size();
-      }
-      if (!gapFits || gapBytes > cursorForward(next - end - 1).size()) break;
-      end = next;
-    }
+    const int end = runEnd(model, row, shown, column, limit);
     startDrawing(shown);
-    moveTo({shown, start});
-    for (int cell = start; cell <= end; ++cell) writeCell(model, {row, cell}, shown);
+    moveTo({shown, column});
+    for (int cell = column; cell <= end; ++cell) writeCell(model, {row, cell}, shown);
     column = end + 1;
   }
   if (eraseFrom != 0) eraseLineFrom({shown, eraseFrom});
+}
+
+// Which cells of the row's changed span differ from what the terminal
+// shows (in `change_`), and the first and last of them (0 when none).
+Painter::Span Painter::markChanges(const TextMemory& model, int row, int shown) {
+  const int spanLast = std::min(changes_->spanLast(row), visibleColumns());
+  Span changed;
+  for (int column = changes_->spanFirst(row); column <= spanLast; ++column) {
+    const bool differing = differs(model, {row, column}, shown);
+    change_[static_cast<std::size_t>(column)] = differing;
+    if (!differing) continue;
+    if (changed.first == 0) changed.first = column;
+    changed.last = column;
+  }
+  return changed;
+}
+
+// Where the row's line erase starts, or 0 when none pays: it blanks the tail
+// of cells that may be blank, and pays from more than three changed cells
+// of that tail on.
+int Painter::lineEraseFrom(const TextMemory& model, int row, int shown, Span changed) const {
+  if (changed.last - changed.first + 1 <= 3) return 0;
+  int tail = visibleColumns() + 1;
+  while (tail > 1 && erasable(model, {row, tail - 1}, shown)) --tail;
+  Span inTail;
+  for (int column = std::max(tail, changed.first); column <= changed.last; ++column) {
+    if (!change_[static_cast<std::size_t>(column)]) continue;
+    if (inTail.first == 0) inTail.first = column;
+    inTail.last = column;
+  }
+  return inTail.first != 0 && inTail.last - inTail.first + 1 > 3 ? inTail.first : 0;
+}
+
+// The last cell of the run that starts at the changed cell `start`: the
+// next change joins it while the unchanged cells between are known on the
+// terminal, have the run's attribute, and cost no more bytes written again
+// than a move over them.
+int Painter::runEnd(const TextMemory& model, int row, int shown, int start, int limit) const {
+  int end = start;
+  for (;;) {
+    int next = end + 1;
+    while (next <= limit && !change_[static_cast<std::size_t>(next)]) ++next;
+    if (next > limit) return end;
+    std::size_t gapBytes = 0;
+    const std::uint8_t attribute = model.at({row, end}).attribute;
+    for (int gap = end + 1; gap < next; ++gap) {
+      const Cell& cell = model.at({row, gap});
+      if (!shadow_[index({shown, gap})].known || cell.attribute != attribute) return end;
+      gapBytes += options_.characters.glyph(cell.character).size();
+    }
+    if (gapBytes > cursorForward(next - end - 1).size()) return end;
+    end = next;
+  }
 }
 
 void Painter::writeCell(const TextMemory& model, CellPlace place, int shown) {
@@ -456,7 +436,7 @@ void Painter::eraseLineFrom(CellPlace place) {
   startDrawing(place.row);
   moveTo(place);
   setAttribute(7);
-  out_ += "\x1b[K";
+  out_ += sequence::eraseLineRight;
   for (int column = place.column; column <= visibleColumns(); ++column) {
     setShadow({place.row, column}, ShadowCell{' ', 7, true});
   }
@@ -473,10 +453,9 @@ void Painter::placeCursor(const CursorWish& cursor) {
   if (!shapeKnown_ || shape_ != cursor.shape) {
     const bool block = cursor.shape == CursorShape::block;
     if (options_.cursorStyle == CursorStyle::linuxConsole) {
-      // The Linux console's own shapes: 2 underline, 4 the lower half.
-      out_ += block ? "\x1b[?4c" : "\x1b[?2c";
+      out_ += block ? sequence::linuxBlockCursor : sequence::linuxUnderlineCursor;
     } else {
-      out_ += block ? "\x1b[1 q" : "\x1b[3 q";
+      out_ += sequence::cursorStyle(block ? 1 : 3);
     }
     shapeKnown_ = true;
     shape_ = cursor.shape;
@@ -519,7 +498,8 @@ PainterUpdate Painter::update(const TextMemory& model, DisplayChanges& changes,
   if (eraseAll_) {
     startDrawing(0);
     setAttribute(7);
-    out_ += "\x1b[H\x1b[J";
+    out_ += sequence::cursorHome;
+    out_ += sequence::eraseBelow;
     at_ = {1, 1};
     rowKnown_ = true;
     columnKnown_ = true;

@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/posix/cp437.h"
+#include "platform/posix/escape_sequences.h"
 #include "platform/text_memory.h"
 
 namespace platform::posix {
@@ -120,7 +121,16 @@ class Painter {
   void applyScroll(const TextMemory& model, const PendingScroll& scroll,
                    std::span<const PendingScroll> later);
   void eraseBelow(const TextMemory& model);
+  // The steps of drawing a row: its changed cells, where a line erase pays,
+  // and how far a run of text goes.
+  struct Span {
+    int first = 0;
+    int last = 0;
+  };
   void drawRow(const TextMemory& model, int row, int shown);
+  Span markChanges(const TextMemory& model, int row, int shown);
+  int lineEraseFrom(const TextMemory& model, int row, int shown, Span changed) const;
+  int runEnd(const TextMemory& model, int row, int shown, int start, int limit) const;
   void writeCell(const TextMemory& model, CellPlace place, int shown);
   void eraseLineFrom(CellPlace place);
   void placeCursor(const CursorWish& cursor);
@@ -164,14 +174,5 @@ class Painter {
 
   std::string out_;
 };
-
-// The byte sequences the painter and the undo steps send, by name.
-namespace sequence {
-inline constexpr std::string_view hideCursor = "\x1b[?25l";         // DECTCEM off
-inline constexpr std::string_view showCursor = "\x1b[?25h";         // DECTCEM on
-inline constexpr std::string_view resetScrollRegion = "\x1b[r";     // DECSTBM, whole screen
-inline constexpr std::string_view defaultCursorShape = "\x1b[0 q";  // DECSCUSR 0
-inline constexpr std::string_view linuxDefaultCursor = "\x1b[?0c";
-}  // namespace sequence
 
 }  // namespace platform::posix

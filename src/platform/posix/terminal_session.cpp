@@ -15,13 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// CUP, the column left out when it is 1.
-std::string cursorPositionText(CellPlace place) {
-  std::string text = "\x1b[" + std::to_string(place.row);
-  if (place.column != 1) text += ";" + std::to_string(place.column);
-  return text + "H";
-}
-
 DecoderOptions decodingFor(const std::optional<termios>& found,
                            const LocaleCharacters& characters) {
   DecoderOptions decoding = DecoderOptions::typedIn(characters);
@@ -67,7 +60,7 @@ constexpr std::string_view modifyOtherKeysQuestion = "\x1b[?4m";
 // The DECSCUSR that gives the user's cursor back, from the style the
 // terminal answered (cursorStyleGivenBack).
 std::string cursorStyleText(int style) {
-  return "\x1b[" + std::to_string(cursorStyleGivenBack(style)) + " q";
+  return sequence::cursorStyle(cursorStyleGivenBack(style));
 }
 
 // Waits until `fd` (a redirected standard input) has bytes, its end or an
@@ -472,7 +465,7 @@ void TerminalSession::giveBack() {
   givenBack_ = true;
   awaitAnswers();
   takeCursorStyle();
-  undo_.run(cursorPositionText(painter_.shownAt(cursor)));
+  undo_.run(sequence::cursorToRow(painter_.shownAt(cursor)));
   releaseSignalHandlers();
 }
 
