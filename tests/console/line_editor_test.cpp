@@ -61,6 +61,20 @@ std::vector<Key> codeKeys(Meaning meaning, int below = 256) {
   return keys;
 }
 
+// The bytes of one meaning from a redirected input, from 0 to `below`; of
+// `enters`, those that enter themselves.
+std::string redirectedBytes(Meaning meaning, int below = 256) {
+  std::string bytes;
+  for (int code = 0; code < below; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const test_support::CodeMeaning read = test_support::redirectedMeaning(byte);
+    if (read.meaning == meaning && (meaning != Meaning::enters || read.entered == byte)) {
+      bytes.push_back(static_cast<char>(byte));
+    }
+  }
+  return bytes;
+}
+
 std::string codesOf(const std::vector<Key>& keys) {
   std::string codes;
   for (const Key& key : keys) codes.push_back(static_cast<char>(key.code));
@@ -502,17 +516,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "d\r",
                  "abcd", 0},
         ByteCase{"eraseCtrlU", "abc\x15\r", "", 0},
-        ByteCase{"beeps",
-                 "a\x07\x0c\x1e\x1f\xfe"
-                 "b\r",
-                 "ab", 5},
+        ByteCase{"beeps", "a" + redirectedBytes(Meaning::beeps) + "b\r", "ab",
+                 static_cast<int>(redirectedBytes(Meaning::beeps).size())},
         ByteCase{"nulIs254", std::string("a\0b\r", 4),
                  "a\xfe"
                  "b",
                  0},
         ByteCase{"highBytes", "\x7f\xff\xfd\xe0\xf0\r", "\x7f\xff\xfd\xe0\xf0", 0},
-        ByteCase{"otherControls", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\r",
-                 "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 0},
+        // The control codes that are characters.
+        ByteCase{"otherControls", redirectedBytes(Meaning::enters, 32) + "\r",
+                 redirectedBytes(Meaning::enters, 32), 0},
         // Batches of 16: 15 fit (240); the 16th would pass 255 and
         // is refused whole, and so is every later one that does not.
         ByteCase{"line256Keeps240", std::string(256, 'z') + "\r", std::string(240, 'z'), 1},

@@ -189,9 +189,10 @@ TEST(HostileInputFile, EveryByteValueIsEditedAsItsKey) {
 TEST(HostileInputFile, MegabyteLineKeepsItsFirst240Characters) {
   std::string alphabet;
   for (int code = 1; code < 256; ++code) {
-    const bool command = code == 2 || code == 3 || (code >= 5 && code <= 14) || code == 18 ||
-                         code == 20 || code == 21 || (code >= 27 && code <= 31) || code == 254;
-    if (!command && code != ',' && code != '"') alphabet.push_back(static_cast<char>(code));
+    const auto byte = static_cast<std::uint8_t>(code);
+    const bool entersItself = test_support::redirectedMeaning(byte) ==
+                              test_support::CodeMeaning{test_support::Meaning::enters, byte};
+    if (entersItself && code != ',' && code != '"') alphabet.push_back(static_cast<char>(code));
   }
   std::string megabyte(1 << 20, ' ');
   for (std::size_t i = 0; i < megabyte.size(); ++i) megabyte[i] = alphabet[i % alphabet.size()];

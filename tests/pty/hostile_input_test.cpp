@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty/hostile_checks.h"
@@ -492,18 +493,19 @@ TEST_F(HostileInput, ResizeFloodWhileTypingKeepsEveryKeyAndRedraws) {
 
 // Every byte value from a file, each between two characters on a line that
 // is then refused ("x", the byte, "y,z" holds two items): the echo of every
-// code that is a character shows as its glyph, and the quiz then goes on to
-// its normal end. 3 breaks off and 10 and 13 end lines, so they are left out.
+// byte that enters a character shows as that character's glyph, and the quiz
+// then goes on to its normal end. The bytes that break off or end a line are
+// left out.
 TEST_F(HostileInput, EveryByteFromARedirectedInputShowsAsItsGlyph) {
+  using test_support::Meaning;
   std::string input;
-  std::vector<int> characters;
+  std::vector<std::pair<int, std::uint8_t>> characters;  // a byte, the character it enters
   for (int code = 0; code < 256; ++code) {
-    if (code == 3 || code == 10 || code == 13) continue;
+    const test_support::CodeMeaning meaning =
+        test_support::redirectedMeaning(static_cast<std::uint8_t>(code));
+    if (meaning.meaning == Meaning::breakInput || meaning.meaning == Meaning::finishLine) continue;
     input += std::string("x") + static_cast<char>(code) + "y,z\r";
-    const bool command = code == 2 || code == 5 || code == 6 || code == 7 || code == 8 ||
-                         code == 9 || code == 11 || code == 12 || code == 14 || code == 18 ||
-                         code == 20 || code == 21 || (code >= 27 && code <= 31) || code == 254;
-    if (!command) characters.push_back(code);
+    if (meaning.meaning == Meaning::enters) characters.emplace_back(code, meaning.entered);
   }
   for (const std::string& answer : hostile::rightAnswers) input += answer + "\r";
   input += "bye\r";
@@ -515,9 +517,8 @@ TEST_F(HostileInput, EveryByteFromARedirectedInputShowsAsItsGlyph) {
   transcript.reply("bye");
   expectNormalEnd(transcript);
   hostile::expectNoControlCodeShown(t());
-  for (int code : characters) {
-    // A byte 0 from a file is the character 254.
-    const std::string shown = shownAs(static_cast<std::uint8_t>(code == 0 ? 254 : code), true);
+  for (const auto& [code, character] : characters) {
+    const std::string shown = shownAs(character, true);
     EXPECT_NE(t().output().find("x" + shown + "y,z"), std::string::npos) << "code " << code;
   }
   std::remove(launch.inputFile.c_str());
