@@ -4,7 +4,6 @@
 # (MVQ_EXHAUSTIVE, set by the "exhaustive" presets) and carries the label
 # "exhaustive":
 #   cmake --preset exhaustive && cmake --build --preset exhaustive && ctest --preset exhaustive
-option(MVQ_EXHAUSTIVE "Register the exhaustive check of the number format" OFF)
 if(NOT MVQ_EXHAUSTIVE)
   return()
 endif()

@@ -1,8 +1,5 @@
 # The painter's tests read its output back through a terminal emulator
 # (libvterm): the picture tests and the round trip.
-if(NOT TARGET mvq_picture)
-  message(FATAL_ERROR "The painter's tests need libvterm (Debian: libvterm-dev)")
-endif()
 mvq_tests(mvq_painter_tests
   SOURCES
     platform/painter_test.cpp

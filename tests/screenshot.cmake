@@ -1,9 +1,6 @@
 # The program that draws the README's picture of the quiz from the cells the
 # pty harness reads back, and writes the screen it shows as text beside it:
 # `cmake --build <dir> --target screenshot`.
-if(NOT TARGET mvq_pty_harness)
-  return()
-endif()
 add_executable(mvq_screenshot ${PROJECT_SOURCE_DIR}/tools/screenshot.cpp)
 target_link_libraries(mvq_screenshot PRIVATE mvq_pty_harness)
 add_custom_target(screenshot
