@@ -541,15 +541,15 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::size_t start, bool final) {
     // Otherwise the first ESC is the Esc key and the second starts afresh.
     if (start + 2 == held_.size() && !final) return {};
     if (start + 2 < held_.size() && (held_[start + 2] == '[' || held_[start + 2] == 'O')) {
-      Scan s = scanEscape(start + 1, final);
-      if (!s.complete) return s;
-      ++s.length;
-      if (s.key) s.key->mods |= mod::alt;
-      return s;
+      return withAltPrefix(scanEscape(start + 1, final));
     }
     return {true, 1, namedKey(KeyName::escape)};
   }
-  Scan s = scan(start + 1, final);
+  return withAltPrefix(scan(start + 1, final));
+}
+
+// What follows an ESC, read as that key with Alt: the ESC is one byte more.
+KeyDecoder::Scan KeyDecoder::withAltPrefix(Scan s) {
   if (!s.complete) return s;
   ++s.length;
   if (s.key) s.key->mods |= mod::alt;

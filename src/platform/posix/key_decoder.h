@@ -156,6 +156,7 @@ class KeyDecoder {
   void answeredDeviceAttributes();
   Scan scan(std::size_t start, bool final);
   Scan scanEscape(std::size_t start, bool final);
+  static Scan withAltPrefix(Scan s);
   Scan scanUtf8(std::size_t start, bool final) const;
   Scan scanMultibyte(std::size_t start, bool final) const;
   Scan scanControlSequence(std::size_t start);

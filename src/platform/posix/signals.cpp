@@ -168,20 +168,26 @@ void giveBackFromHandler() {
   tcflush(signalState.fd, TCIFLUSH);
 }
 
+// The signal's default action, as if no handler had been there: it is
+// raised with the default in place and takes effect once unblocked here
+// (the handler's mask comes back on its return).
+void takeDefaultAction(int number) {
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  raise(number);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
 // Gives the terminal back and stops with SIGTSTP's default action; once
 // continued, the handler is put back and the continue is noted.
 void stopFromHandler() {
   giveBackFromHandler();
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(SIGTSTP, &fallback, nullptr);
-  raise(SIGTSTP);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  // The stop takes effect here; the handler's mask comes back on its return.
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  takeDefaultAction(SIGTSTP);
   sigaction(SIGTSTP, &signalState.action, nullptr);
   signalState.givenBack = 1;
   signalState.continued = 1;
@@ -201,15 +207,7 @@ void onSignal(int number) {
     // The run ends: give the terminal back, then end by this same signal
     // with its default action, as if the handler had never been there.
     giveBackFromHandler();
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(number, &fallback, nullptr);
-    raise(number);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    takeDefaultAction(number);
   }
   errno = savedErrno;
 }
