@@ -15,8 +15,7 @@ target_link_libraries(mvq_windows_console_tests PRIVATE mvq_platform_windows GTe
 target_compile_definitions(mvq_windows_console_tests PRIVATE
                            MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
 add_dependencies(mvq_windows_console_tests mirvaket-quiz)
-gtest_discover_tests(mvq_windows_console_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS e2e ${mvq_test_properties})
+mvq_discover_tests(mvq_windows_console_tests LABELS e2e)
 
 # The redirected end-to-end cases against the .exe: the same bytes as the
 # native program's.
@@ -25,5 +24,4 @@ target_include_directories(mvq_windows_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_
 target_link_libraries(mvq_windows_e2e_tests PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
 target_compile_definitions(mvq_windows_e2e_tests PRIVATE MVQ_BINARY="$<TARGET_FILE:mirvaket-quiz>")
 add_dependencies(mvq_windows_e2e_tests mirvaket-quiz)
-gtest_discover_tests(mvq_windows_e2e_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS e2e ${mvq_test_properties})
+mvq_discover_tests(mvq_windows_e2e_tests LABELS e2e)

@@ -2,7 +2,8 @@
 # The names of the build's tests: each is unique, none holds a dump of a
 # parameter's bytes or an address, and each test program lists the same
 # names on every run (a name made from an address would differ between two
-# runs, as it differs between two builds).
+# runs, as it differs between two builds). A cross build's test programs
+# run under node or wine; there only the names are checked.
 # Usage: test_names_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
