@@ -368,12 +368,10 @@ var mvqPage = (function () {
   // end (CR LF, LF or CR) as Enter. Control characters other than Tab are
   // not typed, so that a pasted text cannot break off the run.
   function typeText(text) {
-    for (const line of text.split(/\r\n|\r|\n/).map((l, i) => (i > 0 ? '\n' : '') + l)) {
-      for (const c of line) {
-        if (c === '\n') queue({ key: 'Enter', code: 'Enter', mods: 0 });
-        else if (c === '\t') queue({ key: 'Tab', code: 'Tab', mods: 0 });
-        else if (c >= ' ') queue({ text: c.codePointAt(0) });
-      }
+    for (const c of text.replace(/\r\n?/g, '\n')) {
+      if (c === '\n') queue({ key: 'Enter', code: 'Enter', mods: 0 });
+      else if (c === '\t') queue({ key: 'Tab', code: 'Tab', mods: 0 });
+      else if (c >= ' ') queue({ text: c.codePointAt(0) });
     }
   }
   document.addEventListener('paste', (e) => {
