@@ -127,7 +127,11 @@ void Console::write(int row, int column, const std::string& text) {
 }
 
 void Console::start() {
-  ASSERT_TRUE(test_support::startWithStreams(test_support::windowsPath(MVQ_BINARY), input_, output_,
+  start(input_, output_);
+}
+
+void Console::start(HANDLE input, HANDLE output) {
+  ASSERT_TRUE(test_support::startWithStreams(test_support::windowsPath(MVQ_BINARY), input, output,
                                              0, nullptr, quiz_))
       << "cannot start the quiz: error " << GetLastError();
 }

@@ -66,8 +66,10 @@ class Console {
   void reshape(Geometry geometry);
   // Writes `text` (UTF-8) into the buffer at row, column of the window.
   void write(int row, int column, const std::string& text);
-  // Starts the quiz; it shares this console and this process group.
+  // Starts the quiz; it shares this console and this process group. Its
+  // standard streams are the console's, or the handles given.
   void start();
+  void start(HANDLE input, HANDLE output);
   // Key events: a press and a release for each key.
   void type(const std::vector<TypedKey>& keys);
   void typeText(const std::u16string& text);

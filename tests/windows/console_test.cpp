@@ -338,5 +338,68 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"CtrlCEvent", [](Console& c) { c.sendCtrlC(); }}),
     [](const testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
+// An inheritable pipe: the quiz gets one end, the test keeps the other.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  Pipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    CreatePipe(&read, &write, &inherit, 65536);
+  }
+  ~Pipe() {
+    if (read != nullptr) CloseHandle(read);
+    if (write != nullptr) CloseHandle(write);
+  }
+};
+
+// With standard input a pipe that brings nothing, the console is only the
+// screen: Ctrl+C there (a control event) breaks off the wait for the input
+// as the byte 3 does, with no exit prompt, since the input is not the
+// console.
+TEST(ConsoleStreams, CtrlCBreaksOffAWaitForRedirectedInput) {
+  Console console;
+  const Settings before = console.settings();
+  Pipe input;
+  console.start(input.read, console.outputHandle());
+  console.waitFor([](const Screen& s) { return s.row(replyRow) == "?"; });
+  EXPECT_TRUE(console.running());
+  console.sendCtrlC();
+  EXPECT_EQ(console.waitForExit(), 0);
+  const Screen screen = console.read();
+  EXPECT_EQ(screen.row(replyRow), "? *Break*") << describe(screen);
+  EXPECT_EQ(screen.row(replyRow + 1), "");
+  EXPECT_EQ(console.settings(), before);
+}
+
+// With standard output a pipe, the keys typed at the console still echo on
+// it (where the cleared screen left the cursor: the prompt went to the
+// output), and the finished line goes to the output with its line end.
+TEST(ConsoleStreams, RedirectedOutputGetsTheLinesWhileTheConsoleShowsTheEcho) {
+  Console console;
+  Pipe output;
+  console.start(console.inputHandle(), output.write);
+  CloseHandle(output.write);
+  output.write = nullptr;
+  console.typeText(u"xy");
+  const Screen screen =
+      console.waitFor([](const Screen& s) { return s.cursorVisible && s.row(1) == "xy"; });
+  EXPECT_EQ(screen.row(1), "xy") << describe(screen);
+  EXPECT_EQ(screen.row(2), "");
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.cursorColumn, 3);
+  console.type({enter, ctrlLetter('C')});
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(output.read, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+    bytes.append(buffer, got);
+  }
+  EXPECT_EQ(console.waitForExit(), 0);
+  const std::string start = std::string(script::title) + "\r\n\r\n";
+  EXPECT_EQ(bytes.substr(0, start.size()), start);
+  EXPECT_NE(bytes.find("\r\n? xy\r\n"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.substr(bytes.size() - 9), "? *Break*");
+}
+
 }  // namespace
 }  // namespace bed
