@@ -1,7 +1,7 @@
 # Gathers the release's files into OUT and writes SHA256SUMS over them:
 # the .deb and the source tarball from BUILD, and, where their builds are
 # there, the browser page's single file (build/web) and the Windows program
-# (build/windows), named with the VERSION.
+# (build/windows, stripped), named with the VERSION.
 #   cmake -DVERSION=... -DBUILD=... -DSOURCE=... -DOUT=... -P gather.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -27,6 +27,12 @@ foreach(entry IN LISTS others)
   list(GET entry 1 name)
   if(EXISTS ${file})
     file(COPY_FILE ${file} ${OUT}/${name})
+    # The Windows program without its symbols (a third of its size), where
+    # the cross toolchain's strip is there.
+    find_program(mingw_strip x86_64-w64-mingw32-strip)
+    if(name MATCHES "\\.exe$" AND mingw_strip)
+      execute_process(COMMAND ${mingw_strip} ${OUT}/${name} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     list(APPEND names ${name})
   else()
     message(STATUS "release: no ${file}; left out")
