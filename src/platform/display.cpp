@@ -14,8 +14,11 @@ void DisplayChanges::touch(CellPlace at, int count) {
   const int first = std::max(at.column, 1);
   const int last = std::min(at.column + count - 1, size_.width);
   if (first > last) return;
-  const auto start = cells_.begin() + static_cast<std::ptrdiff_t>(index({at.row, first}));
-  std::fill(start, start + (last - first + 1), true);
+  for (std::size_t cell = index({at.row, first}),
+                   end = cell + static_cast<std::size_t>(last - first);
+       cell <= end; ++cell) {
+    cells_[cell] = true;
+  }
   RowSpan& row = rows_[static_cast<std::size_t>(at.row)];
   row.changed = true;
   row.first = std::min(row.first, first);

@@ -74,13 +74,17 @@ void SimPc::displayed(const Operation& operation) {
   using Kind = Operation::Kind;
   const bool teletypeLast = teletypeLast_;
   teletypeLast_ = operation.kind == Kind::teletype;
-  const std::string characters(operation.characters.begin(), operation.characters.end());
-  const std::string rows = std::to_string(operation.top) + "-" + std::to_string(operation.bottom);
+  auto characters = [&] {
+    return std::string(operation.characters.begin(), operation.characters.end());
+  };
+  auto rows = [&] {
+    return std::to_string(operation.top) + "-" + std::to_string(operation.bottom);
+  };
   switch (operation.kind) {
-    case Kind::cell: trace_.push_back("put " + place(operation.at) + " " + characters); break;
-    case Kind::run: trace_.push_back("run " + place(operation.at) + " " + characters); break;
-    case Kind::scroll: trace_.push_back("scroll " + rows); break;
-    case Kind::blank: trace_.push_back("blank " + rows); break;
+    case Kind::cell: trace_.push_back("put " + place(operation.at) + " " + characters()); break;
+    case Kind::run: trace_.push_back("run " + place(operation.at) + " " + characters()); break;
+    case Kind::scroll: trace_.push_back("scroll " + rows()); break;
+    case Kind::blank: trace_.push_back("blank " + rows()); break;
     case Kind::cursor: trace_.push_back("cursor " + place(operation.at)); break;
     case Kind::show:
       trace_.push_back(operation.shape == CursorShape::block ? "show block" : "show underline");
@@ -93,7 +97,7 @@ void SimPc::displayed(const Operation& operation) {
       if (trace_.empty() || !teletypeLast || trace_.back().rfind(start, 0) != 0) {
         trace_.push_back(start);
       }
-      trace_.back() += characters;
+      trace_.back() += characters();
       break;
     }
     case Kind::bell: break;
