@@ -358,10 +358,12 @@ def main(argv):
     try:
         # Three terminals at a time, each on its own display.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            futures = [pool.submit(run_terminal, terminal_class, quiz, root)
-                       for terminal_class in chosen]
-            for future in futures:
-                report = future.result()
+            # The slowest start first, so that none of them ends the stage
+            # alone; the reports come in the list's order.
+            futures = {terminal_class: pool.submit(run_terminal, terminal_class, quiz, root)
+                       for terminal_class in sorted(chosen, key=lambda c: -c.seconds)}
+            for terminal_class in chosen:
+                report = futures[terminal_class].result()
                 print_report(report)
                 reports.append(report)
     finally:

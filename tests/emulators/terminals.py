@@ -53,6 +53,8 @@ class Terminal:
     configured_cursor = False
     # The display it runs on: an X display (Xvfb) unless it needs Wayland.
     display_class = Display
+    # About how long its run takes on two cores, in seconds.
+    seconds = 20
 
     def __init__(self, display, workdir, quiz):
         self.display = display
@@ -296,6 +298,7 @@ class XtermConfigured(Xterm):
     """xterm whose resources make its cursor blink (cursorBlink): a blinking
     block, which it answers as 1 when asked for the cursor style."""
     name = "xterm, configured cursor"
+    seconds = 10
     configured_cursor = True
 
     def resources(self):
@@ -426,6 +429,7 @@ class KittyConfigured(Kitty):
     """kitty with a beam cursor by its configuration (cursor_shape), which
     it answers as 1, a blinking block, when asked for the cursor style."""
     name = "kitty, configured cursor"
+    seconds = 10
     configured_cursor = True
 
     def options(self):
@@ -515,6 +519,7 @@ class VteConfigured(Vte):
     """VTE with an I-beam cursor set by its host, as a GNOME Terminal
     profile sets it."""
     name = "VTE, configured cursor"
+    seconds = 10
     configured_cursor = True
     cursor_shape = "ibeam"
 
@@ -618,6 +623,7 @@ class Foot(PrintedPages, Terminal):
     command counts the bells. The quiz and the session are copied into the
     terminal's folder, where the compositor's user can run them."""
     name = "foot"
+    seconds = 60
     package = "foot"
     display_class = SwayDisplay
     app_id = "mvq-foot"
@@ -700,6 +706,7 @@ class Foot(PrintedPages, Terminal):
 class FootConfigured(Foot):
     """foot with a blinking beam cursor by its configuration."""
     name = "foot, configured cursor"
+    seconds = 20
     configured_cursor = True
     cursor_style = "beam"
 
@@ -740,6 +747,7 @@ class Alacritty(SelectionReader, Terminal):
     """alacritty with software OpenGL, read back through the X selection; its
     bell command counts the bells."""
     name = "alacritty"
+    seconds = 30
     package = "alacritty"
     cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
     cursor_style = None  # a cursor shape of its configuration (cursor.style.shape)
@@ -786,6 +794,7 @@ class Konsole(SelectionReader, Terminal):
     terminal's background colour; its bells go to the desktop's bell and
     are not counted."""
     name = "Konsole"
+    seconds = 30
     package = "konsole"
     cannot_send = {"Ctrl+Backspace": "sends Backspace", "Ctrl+Enter": "sends Enter"}
     border = (3, 0)
@@ -839,6 +848,7 @@ class Konsole(SelectionReader, Terminal):
 class KonsoleConfigured(Konsole):
     """Konsole with a blinking I-beam cursor by its profile."""
     name = "Konsole, configured cursor"
+    seconds = 10
     configured_cursor = True
     cursor_shape = 1
 
@@ -846,6 +856,7 @@ class KonsoleConfigured(Konsole):
 class AlacrittyConfigured(Alacritty):
     """alacritty with a blinking beam cursor by its configuration."""
     name = "alacritty, configured cursor"
+    seconds = 10
     configured_cursor = True
     cursor_style = "Beam"
 
