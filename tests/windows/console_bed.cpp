@@ -9,9 +9,6 @@ namespace bed {
 
 namespace {
 
-// Set when this program runs in the console it made for itself.
-constexpr const wchar_t* inBedVariable = L"MVQ_CONSOLE_BED";
-
 std::string utf8(const std::u16string& text) {
   std::string bytes;
   for (char16_t c : text) bytes += script::utf8(c);
@@ -267,8 +264,10 @@ std::string choicesRow(int question) {
 // window (no terminal, no display needed), its output still going where
 // this program's goes; its exit status is this program's.
 int main(int argc, char** argv) {
-  if (GetEnvironmentVariableW(bed::inBedVariable, nullptr, 0) == 0) {
-    SetEnvironmentVariableW(bed::inBedVariable, L"1");
+  if (GetEnvironmentVariableA(bed::faultVariable, nullptr, 0) != 0)
+    return bed::raiseDivisionFault();
+  if (GetEnvironmentVariableA(bed::consoleBedVariable, nullptr, 0) == 0) {
+    SetEnvironmentVariableA(bed::consoleBedVariable, "1");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -167,6 +167,13 @@ constexpr TypedKey text(char16_t c) {
 }
 }  // namespace keys
 
+// Set when the test program runs in the console it made for itself.
+inline constexpr const char* consoleBedVariable = "MVQ_CONSOLE_BED";
+// Set: the test program is a program on the Windows side that meets the
+// processor's divide fault (raiseDivisionFault), and its exit status.
+inline constexpr const char* faultVariable = "MVQ_FAULT";
+int raiseDivisionFault();
+
 // The quiz's texts as the window shows them.
 std::string questionRow(int question);  // its first 80 characters, trailing blanks dropped
 std::string choicesRow(int question);
