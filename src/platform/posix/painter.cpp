@@ -32,8 +32,8 @@ Painter::Painter(DisplaySize model, TerminalSize terminal, PainterOptions option
     : model_(model),
       terminal_(terminal),
       options_(std::move(options)),
-      shadow_(static_cast<std::size_t>(model.width * model.height)),
-      rowBlank_(static_cast<std::size_t>(model.height) + 1, -1),
+      shadow_(static_cast<std::size_t>(model.height) + 1,
+              ShadowRow{std::vector<ShadowCell>(static_cast<std::size_t>(model.width)), -1}),
       change_(static_cast<std::size_t>(model.width) + 2, false),
       // The terminal is taken to have the whole screen as its scroll region,
       // as a shell leaves it.
@@ -66,9 +66,8 @@ void Painter::forgetCursor() {
 // The next update erases the whole terminal and draws all it shows again.
 void Painter::losePicture(DisplayChanges& changes) {
   eraseAll_ = true;
-  std::fill(shadow_.begin(), shadow_.end(), ShadowCell{});
+  fillShadow(ShadowCell{}, 0);
   changes.touchAll();
-  std::fill(rowBlank_.begin(), rowBlank_.end(), 0);
   changes.clearScrolls();
   rowKnown_ = false;
   columnKnown_ = false;
@@ -99,7 +98,7 @@ CellPlace Painter::shownAt(CellPlace place) const {
 
 bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) const {
   if (!changes_->cellChanged(place)) return false;
-  const ShadowCell& shown = shadow_[index({shownRow, place.column})];
+  const ShadowCell& shown = shownCell({shownRow, place.column});
   const Cell& wanted = model.at(place);
   return !shown.known || shown.character != wanted.character || shown.attribute != wanted.attribute;
 }
@@ -110,25 +109,26 @@ bool Painter::differs(const TextMemory& model, CellPlace place, int shownRow) co
 // is unknown keeps what the terminal shows.
 bool Painter::erasable(const TextMemory& model, CellPlace place, int shownRow) const {
   if (!blankSeven(model.at(place))) return false;
-  return changes_->cellChanged(place) || shadowBlankSeven(shadow_[index({shownRow, place.column})]);
+  return changes_->cellChanged(place) || shadowBlankSeven(shownCell({shownRow, place.column}));
 }
 
 // Every change of the shadow goes through here, so that the row's blank
 // note stays true.
 void Painter::setShadow(CellPlace place, ShadowCell cell) {
-  shadow_[index(place)] = cell;
-  std::int8_t& blank = rowBlank_[static_cast<std::size_t>(place.row)];
+  ShadowRow& row = shownRow(place.row);
+  row.cells[static_cast<std::size_t>(place.column - 1)] = cell;
+  std::int8_t& blank = row.blank;
   const bool cellBlank = shadowBlankSeven(cell);
   if (blank == 1 && !cellBlank) blank = 0;
   if (blank == 0 && cellBlank) blank = -1;
 }
 
 bool Painter::rowShownBlank(int row) {
-  std::int8_t& blank = rowBlank_[static_cast<std::size_t>(row)];
+  std::int8_t& blank = shownRow(row).blank;
   if (blank < 0) {
     blank = 1;
     for (int column = 1; column <= visibleColumns() && blank == 1; ++column) {
-      if (!shadowBlankSeven(shadow_[index({row, column})])) blank = 0;
+      if (!shadowBlankSeven(shownCell({row, column}))) blank = 0;
     }
   }
   return blank == 1;
@@ -137,13 +137,19 @@ bool Painter::rowShownBlank(int row) {
 // The shadow of rows top+1..bottom moves up one row; row bottom shows the
 // blanks a terminal scroll leaves.
 void Painter::shiftRowsUp(int top, int bottom) {
-  auto rowStart = [&](int row) {
-    return shadow_.begin() + static_cast<std::ptrdiff_t>((row - 1) * model_.width);
-  };
-  std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
-  std::fill(rowStart(bottom), rowStart(bottom + 1), ShadowCell{' ', 7, true});
-  std::copy(rowBlank_.begin() + top + 1, rowBlank_.begin() + bottom + 1, rowBlank_.begin() + top);
-  rowBlank_[static_cast<std::size_t>(bottom)] = 1;
+  const auto first = shadow_.begin() + top;
+  std::rotate(first, first + 1, shadow_.begin() + bottom + 1);
+  ShadowRow& freed = shownRow(bottom);
+  std::fill(freed.cells.begin(), freed.cells.end(), ShadowCell{' ', 7, true});
+  freed.blank = 1;
+}
+
+// Every cell of the shadow, and every row's blank note.
+void Painter::fillShadow(ShadowCell cell, std::int8_t blank) {
+  for (ShadowRow& row : shadow_) {
+    std::fill(row.cells.begin(), row.cells.end(), cell);
+    row.blank = blank;
+  }
 }
 
 // Drawing on a row other than the one where the visible cursor stands, or
@@ -162,7 +168,7 @@ std::string Painter::shownCells(int row, int from, int to) const {
   if (to - from > 3 || to > visibleColumns() + 1) return {};
   std::string text;
   for (int column = from; column < to; ++column) {
-    const ShadowCell& cell = shadow_[index({row, column})];
+    const ShadowCell& cell = shownCell({row, column});
     if (!cell.known || cell.attribute != attribute_) return {};
     text += options_.characters.glyph(cell.character);
   }
@@ -334,10 +340,9 @@ void Painter::eraseBelow(const TextMemory& model) {
   setAttribute(7);
   out_ += sequence::eraseBelow;
   for (int row = first; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      shadow_[index({row, column})] = ShadowCell{' ', 7, true};
-    }
-    rowBlank_[static_cast<std::size_t>(row)] = 1;
+    ShadowRow& shown = shownRow(row);
+    std::fill(shown.cells.begin(), shown.cells.begin() + columns, ShadowCell{' ', 7, true});
+    shown.blank = 1;
   }
 }
 
@@ -412,7 +417,7 @@ int Painter::runEnd(const TextMemory& model, int row, int shown, int start, int 
     const std::uint8_t attribute = model.at({row, end}).attribute;
     for (int gap = end + 1; gap < next; ++gap) {
       const Cell& cell = model.at({row, gap});
-      if (!shadow_[index({shown, gap})].known || cell.attribute != attribute) return end;
+      if (!shownCell({shown, gap}).known || cell.attribute != attribute) return end;
       gapBytes += options_.characters.glyph(cell.character).size();
     }
     if (gapBytes > cursorForward(next - end - 1).size()) return end;
@@ -503,8 +508,7 @@ PainterUpdate Painter::update(const TextMemory& model, DisplayChanges& changes,
     at_ = {1, 1};
     rowKnown_ = true;
     columnKnown_ = true;
-    std::fill(shadow_.begin(), shadow_.end(), ShadowCell{' ', 7, true});
-    std::fill(rowBlank_.begin(), rowBlank_.end(), 1);
+    fillShadow(ShadowCell{' ', 7, true}, 1);
     eraseAll_ = false;
   }
   const std::vector<PendingScroll>& scrolls = changes.scrolls();

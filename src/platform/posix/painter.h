@@ -82,7 +82,7 @@ class Painter {
     std::uint8_t attribute = 7;
     bool known = false;
   };
-  const ShadowCell& shadowAt(CellPlace place) const { return shadow_[index(place)]; }
+  const ShadowCell& shadowAt(CellPlace place) const { return shownCell(place); }
   TerminalSize terminalSize() const { return terminal_; }
   // Where a place of the text memory is shown on the terminal (within it):
   // on a terminal with fewer rows than the text memory, the rows shown are
@@ -94,9 +94,19 @@ class Painter {
  private:
   using PendingScroll = DisplayChanges::Scroll;
 
-  std::size_t index(CellPlace place) const {
-    return static_cast<std::size_t>((place.row - 1) * model_.width + (place.column - 1));
+  // What the terminal shows of one row, as the painter believes: its cells,
+  // and whether they are all blanks of attribute 7 (1 yes, 0 no, -1 not
+  // worked out), so that an update looks only at the rows that changed.
+  struct ShadowRow {
+    std::vector<ShadowCell> cells;
+    std::int8_t blank = -1;
+  };
+  ShadowRow& shownRow(int row) { return shadow_[static_cast<std::size_t>(row)]; }
+  const ShadowCell& shownCell(CellPlace place) const {
+    return shadow_[static_cast<std::size_t>(place.row)]
+        .cells[static_cast<std::size_t>(place.column - 1)];
   }
+  void fillShadow(ShadowCell cell, std::int8_t blank);
   int visibleRows() const;
   int visibleColumns() const;
   bool blankSeven(const Cell& cell) const { return cell.character == ' ' && cell.attribute == 7; }
@@ -141,10 +151,7 @@ class Painter {
   DisplaySize model_;
   TerminalSize terminal_;
   PainterOptions options_;
-  std::vector<ShadowCell> shadow_;
-  // Per row, from index 1: whether the terminal shows it as blanks of
-  // attribute 7 (1 yes, 0 no, -1 not worked out).
-  std::vector<std::int8_t> rowBlank_;
+  std::vector<ShadowRow> shadow_;  // from index 1
   std::vector<bool> change_;
   bool eraseAll_ = false;
   // The changes the update being built draws (set only during update).
