@@ -9,6 +9,7 @@ mvq_tests(mvq_platform_windows_tests
 add_executable(mvq_windows_console_tests
   windows/console_bed.cpp
   windows/console_test.cpp
+  windows/echo_bench.cpp
   windows/fault_test.cpp
   windows/windows_contract_test.cpp)
 target_include_directories(mvq_windows_console_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -127,6 +127,12 @@ void Console::start() {
   start(input_, output_);
 }
 
+void Console::startSelf() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  test_support::startWithStreams(self, input_, output_, 0, nullptr, quiz_);
+}
+
 void Console::start(HANDLE input, HANDLE output) {
   ASSERT_TRUE(test_support::startWithStreams(test_support::windowsPath(MVQ_BINARY), input, output,
                                              0, nullptr, quiz_))
@@ -266,6 +272,7 @@ std::string choicesRow(int question) {
 int main(int argc, char** argv) {
   if (GetEnvironmentVariableA(bed::faultVariable, nullptr, 0) != 0)
     return bed::raiseDivisionFault();
+  if (GetEnvironmentVariableA(bed::echoAnchorVariable, nullptr, 0) != 0) return bed::echoAnchor();
   if (GetEnvironmentVariableA(bed::consoleBedVariable, nullptr, 0) == 0) {
     SetEnvironmentVariableA(bed::consoleBedVariable, "1");
     STARTUPINFOW startup{};
@@ -284,6 +291,7 @@ int main(int argc, char** argv) {
     GetExitCodeProcess(child.hProcess, &status);
     return static_cast<int>(status);
   }
+  if (GetEnvironmentVariableA(bed::benchVariable, nullptr, 0) != 0) return bed::echoBench();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

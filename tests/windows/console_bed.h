@@ -70,6 +70,8 @@ class Console {
   // standard streams are the console's, or the handles given.
   void start();
   void start(HANDLE input, HANDLE output);
+  // Starts this test program itself in the console instead of the quiz.
+  void startSelf();
   // Key events: a press and a release for each key.
   void type(const std::vector<TypedKey>& keys);
   void typeText(const std::u16string& text);
@@ -173,6 +175,12 @@ inline constexpr const char* consoleBedVariable = "MVQ_CONSOLE_BED";
 // processor's divide fault (raiseDivisionFault), and its exit status.
 inline constexpr const char* faultVariable = "MVQ_FAULT";
 int raiseDivisionFault();
+// MVQ_BENCH set: the test program times the echo of keys (echoBench); with
+// MVQ_ECHO_ANCHOR set, it is the least program that echoes (echoAnchor).
+inline constexpr const char* benchVariable = "MVQ_BENCH";
+inline constexpr const char* echoAnchorVariable = "MVQ_ECHO_ANCHOR";
+int echoBench();
+int echoAnchor();
 
 // The quiz's texts as the window shows them.
 std::string questionRow(int question);  // its first 80 characters, trailing blanks dropped
