@@ -9,6 +9,7 @@ set(MVQ_PACKAGE_MAINTAINER "The Mirvaket Quiz developers <mirvaket-quiz@example.
 
 # The release date is the one CHANGELOG.md gives the version, so that no
 # version is packaged before its changes are written down.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md mvq_release_heading
   REGEX "^## ${PROJECT_VERSION} \\([0-9]+-[0-9]+-[0-9]+\\)$")
 if(NOT mvq_release_heading MATCHES "\\(([0-9]+-[0-9]+-[0-9]+)\\)")
