@@ -7,21 +7,11 @@ set(MVQ_CHROMIUM /usr/bin/chromium CACHE FILEPATH "The Chromium that the browser
 set(MVQ_FIREFOX /usr/bin/firefox-esr CACHE FILEPATH "The Firefox that the browser tests drive")
 
 if(NOT EXISTS ${MVQ_FIREFOX} AND MVQ_FIREFOX STREQUAL /usr/bin/firefox-esr)
-  message(STATUS "Installing firefox-esr for the browser tests")
-  set(sudo)
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT uid STREQUAL 0)
-    set(sudo sudo)
-  endif()
   execute_process(
-    COMMAND ${sudo} env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends
-            firefox-esr
-    OUTPUT_FILE ${CMAKE_BINARY_DIR}/firefox-esr-install.log
-    ERROR_FILE ${CMAKE_BINARY_DIR}/firefox-esr-install.log
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/install-packages --for "the browser tests" firefox-esr
     RESULT_VARIABLE installed)
   if(NOT installed EQUAL 0)
-    message(WARNING "firefox-esr could not be installed (see ${CMAKE_BINARY_DIR}/firefox-esr-install.log): "
-                    "the Firefox suite will fail")
+    message(WARNING "firefox-esr could not be installed: the Firefox suite will fail")
   endif()
 endif()
 
