@@ -26,3 +26,10 @@ target_include_directories(mvq_posix_contract_tests PRIVATE ${CMAKE_CURRENT_LIST
 target_link_libraries(mvq_posix_contract_tests PRIVATE mvq_pty_harness mvq_platform_posix
                                                        GTest::gtest GTest::gtest_main)
 mvq_discover_tests(mvq_posix_contract_tests LABELS e2e)
+
+# The end's give-back by the undo stack, on a pseudo-terminal.
+add_executable(mvq_posix_give_back_tests ${CMAKE_CURRENT_LIST_DIR}/pty/give_back_test.cpp)
+target_include_directories(mvq_posix_give_back_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(mvq_posix_give_back_tests PRIVATE mvq_pty_harness mvq_platform_posix
+                                                        GTest::gtest GTest::gtest_main)
+mvq_discover_tests(mvq_posix_give_back_tests LABELS e2e)

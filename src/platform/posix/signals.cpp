@@ -286,6 +286,20 @@ void noteAnswersAwaited(int fd, int batches, timespec until, bool givesStyleBack
   });
 }
 
+void armSignalModeGiveBack(int fd, const termios& mode) {
+  withSignalsBlocked([&] {
+    signalState.fd = fd;
+    signalState.length = 0;
+    signalState.hasMode = true;
+    signalState.mode = mode;
+    signalState.cursorRow = 0;
+    signalState.cursorColumn = 0;
+    signalState.batchesDue = 0;
+    signalState.givesStyleBack = false;
+    signalState.armed = 1;
+  });
+}
+
 void disarmSignalGiveBack() {
   signalState.armed = 0;
 }

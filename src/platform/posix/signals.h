@@ -51,6 +51,10 @@ void releaseSignalHandlers();
 // reads; an empty `bytes` and no mode disarm it. A stop disarms it too: the
 // terminal is armed again once it is taken again.
 void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode);
+// What is left to give back once the undo bytes and the cursor's placement
+// went out at the end: `mode` alone, set by tcsetattr, with nothing written
+// and no answers awaited.
+void armSignalModeGiveBack(int fd, const termios& mode);
 void disarmSignalGiveBack();
 // The give-back itself, for other handlers that end the run (the arithmetic
 // fault handler): async-signal-safe, done at most once. It leaves the cursor

@@ -30,22 +30,32 @@ std::string UndoStack::undoBytes() const {
   return bytes;
 }
 
-// The signal-safe form: all undo bytes, and the first mode pushed (the one
-// found at start-up), which is the one to be left behind.
-void UndoStack::arm() const {
-  const termios* mode = nullptr;
+// The mode to be left behind: the first one pushed (the one found at
+// start-up), or none.
+const termios* UndoStack::foundMode() const {
   for (const Step& step : steps_) {
-    if (step.mode) {
-      mode = &*step.mode;
-      break;
-    }
+    if (step.mode) return &*step.mode;
   }
-  armSignalGiveBack(fd_, undoBytes(), mode);
+  return nullptr;
 }
 
+// The signal-safe form: all undo bytes, and the found mode.
+void UndoStack::arm() const {
+  armSignalGiveBack(fd_, undoBytes(), foundMode());
+}
+
+// The signal-safe form stays armed until the terminal is really given back:
+// the write waits while the terminal's output is held (XOFF, a full line)
+// and the mode's change waits for the output to drain, and a signal that
+// ends the run meanwhile gives the terminal back from its handler.
 void UndoStack::run(std::string_view then) {
-  disarmSignalGiveBack();
   writeFully(fd_, undoBytes() + std::string(then));
+  // The bytes are out; from here a signal gives back the mode alone.
+  if (const termios* mode = foundMode()) {
+    armSignalModeGiveBack(fd_, *mode);
+  } else {
+    disarmSignalGiveBack();
+  }
   for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
     if (!step->mode) continue;
     // After the undo bytes have gone out; a terminal that cannot take them
@@ -56,6 +66,7 @@ void UndoStack::run(std::string_view then) {
     if (result < 0) tcsetattr(fd_, TCSANOW, &*step->mode);
   }
   tcflush(fd_, TCIFLUSH);
+  disarmSignalGiveBack();
   steps_.clear();
 }
 

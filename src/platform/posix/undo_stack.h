@@ -35,8 +35,9 @@ class UndoStack {
 
   // Gives everything back: the undo bytes followed by `then` in one write,
   // then the mode; what was typed and never read is discarded, so that it
-  // does not reach the shell. The stack is empty afterwards and the
-  // signal-safe form disarmed.
+  // does not reach the shell. A signal that ends the run before all that is
+  // done gives back what is left, once. The stack is empty afterwards and
+  // the signal-safe form disarmed.
   void run(std::string_view then);
 
   bool empty() const { return steps_.empty(); }
@@ -46,6 +47,7 @@ class UndoStack {
     std::string bytes;
     std::optional<termios> mode;
   };
+  const termios* foundMode() const;
   void arm() const;
 
   int fd_;
