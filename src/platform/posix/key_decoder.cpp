@@ -319,11 +319,7 @@ void KeyDecoder::add(std::uint8_t byte, Arrival at) {
     if (isIntermediateOrParameter(byte) && !rxvtFinal) return;
     skipping_ = false;
     if (isFinalByte(byte) || rxvtFinal) {
-      if (skipMarker_ == '?' && byte == 'u') {
-        kittyReplySeen_ = true;
-        answered(Question::kittyFlags);
-      }
-      if (skipMarker_ == '?' && byte == 'c') answeredDeviceAttributes();
+      if (skipMarker_ == '?') answeredWithoutParameters(static_cast<char>(byte));
       return;
     }
     // Any other byte cuts the skipped sequence short and is decoded afresh.
@@ -407,6 +403,17 @@ void KeyDecoder::answered(Question question) {
   auto found = std::find_if(outstanding_.begin(), outstanding_.end(),
                             [&](const Asked& a) { return a.question == question; });
   if (found != outstanding_.end()) outstanding_.erase(found);
+}
+
+// An answer CSI ? … final whose parameters are not kept, whether decoded or
+// skipped as too long: the kitty keyboard flags (u) and the device
+// attributes (c).
+void KeyDecoder::answeredWithoutParameters(char final) {
+  if (final == 'u') {
+    kittyReplySeen_ = true;
+    answered(Question::kittyFlags);
+  }
+  if (final == 'c') answeredDeviceAttributes();
 }
 
 // The device attributes answer closes its batch: what was asked before it
@@ -707,11 +714,7 @@ KeyDecoder::Scan KeyDecoder::scanSs3(std::size_t start) const {
 std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view body, char final) {
   const Parameters p = parseParameters(body);
   if (marker == '?') {
-    if (final == 'u') {
-      kittyReplySeen_ = true;
-      answered(Question::kittyFlags);
-    }
-    if (final == 'c') answeredDeviceAttributes();
+    answeredWithoutParameters(final);
     // DECRPM, the state of a private mode: CSI ? mode ; state $ y.
     if (final == 'y' && body.ends_with('$')) {
       const Parameters mode = parseParameters(body.substr(0, body.size() - 1));

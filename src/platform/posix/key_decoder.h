@@ -154,6 +154,7 @@ class KeyDecoder {
   std::chrono::milliseconds holdLimit() const;
   void answered(Question question);
   void answeredDeviceAttributes();
+  void answeredWithoutParameters(char final);
   Scan scan(std::size_t start, bool final);
   Scan scanEscape(std::size_t start, bool final);
   static Scan withAltPrefix(Scan s);

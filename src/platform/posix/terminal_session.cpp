@@ -335,7 +335,7 @@ int TerminalSession::settleHeldBytes() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
     return static_cast<int>(std::max<decltype(wait)>(wait, 0));
   };
-  if (left() != 0) return left();
+  if (const int wait = left(); wait != 0) return wait;
   pump(0);
   decoder_.settle(Clock::now());
   takeKeys();
