@@ -8,8 +8,8 @@
 
 // clang-format off
 EM_JS(void, mvqDraw, (const std::uint16_t* rows, int rowCount, int width, int cursorRow,
-                      int cursorColumn, int cursorVisible, int cursorBlock, int bells), {
-  mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bells);
+                      int cursorColumn, int cursorVisible, int cursorBlock, int bell), {
+  mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bell);
 });
 
 // The page's next queued event: a keydown's modifier flags (0 to 31), with
@@ -47,7 +47,7 @@ void BrowserPage::draw(const Drawing& drawing) {
   }
   const CursorView& c = drawing.cursor;
   mvqDraw(buffer_.data(), static_cast<int>(drawing.rows.size()), width, c.place.row, c.place.column,
-          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bells);
+          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bell ? 1 : 0);
 }
 
 // Events that are no key of the quiz (a modifier alone, a dead key) are
