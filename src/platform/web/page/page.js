@@ -445,6 +445,15 @@ var mvqPage = (function () {
   field.addEventListener('input', (e) => {
     if (!e.isComposing) takeText();
   });
+  // A soft keyboard deletes through the text field and sends no key for it
+  // (Android's keyboards): a deletion from the empty field is the key the
+  // user means, which the program tells from its input type. While a word
+  // is composed the field holds it, and a deletion edits the word.
+  field.addEventListener('beforeinput', (e) => {
+    if (!running || field.value !== '' || !e.inputType.startsWith('delete')) return;
+    e.preventDefault();
+    queue({ deletion: e.inputType });
+  });
   field.addEventListener('compositionupdate', (e) => {
     composing.textContent = e.data;
     composing.hidden = !e.data;
@@ -570,6 +579,10 @@ var mvqPage = (function () {
       const event = events.shift();
       if (!event) return -1;
       if (event.text !== undefined) return 256 + event.text;
+      if (event.deletion !== undefined) {
+        stringToUTF8(event.deletion, keyAt, keySize);
+        return 64;
+      }
       stringToUTF8(event.key, keyAt, keySize);
       stringToUTF8(event.code, codeAt, codeSize);
       return event.mods;
