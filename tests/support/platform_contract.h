@@ -310,7 +310,8 @@ TYPED_TEST_P(PlatformContract, StreamsAreTheConsoleUnlessRedirected) {
 REGISTER_TYPED_TEST_SUITE_P(PlatformContract, RunsAndCellsStopAtTheRowsEnd,
                             ScrollsMoveRowsUpAndBlanksClearWholeRows,
                             TeletypeMovesByItsControlsAndScrollsTheWholeDisplayFromTheLastRow,
-                            CursorShowsItsPlaceAndShapeOrIsHidden, TheBellsBetweenTwoFlushesSoundAsOne,
+                            CursorShowsItsPlaceAndShapeOrIsHidden,
+                            TheBellsBetweenTwoFlushesSoundAsOne,
                             PauseKeepsTheKeysTypedAheadAndDiscardDropsThem,
                             StreamsAreTheConsoleUnlessRedirected);
 
