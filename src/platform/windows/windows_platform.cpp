@@ -12,9 +12,6 @@ namespace platform::windows {
 
 namespace {
 
-// The byte of Ctrl+C, which breaks off a line read from a redirected input.
-constexpr int breakByte = 3;
-
 // The console's cursor sizes, in percent of the cell: the PC's underline
 // (scan line 7 of 0 to 7) and its block over the lower half (4 to 7).
 constexpr DWORD underlineSize = 12;
@@ -83,8 +80,8 @@ void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, 
 }
 
 // Ctrl+C and Ctrl+Break are the break key: the event wakes a wait for a key,
-// and a blocking read of a redirected input is cancelled so that it breaks
-// off as the byte 3 does. Closing the console (or the session's end) gives
+// and a blocking read of a redirected input is cancelled so that the read
+// gives the break. Closing the console (or the session's end) gives
 // the console back and ends the run with exit status 0 at once, since the
 // system ends the process soon after this handler returns.
 BOOL WINAPI controlHandler(DWORD event) {
@@ -426,27 +423,19 @@ void WindowsPlatform::pause() {
 }
 
 // Byte-exact: the handle is read as it is, with no translation of line ends.
+// Ctrl+C at a console that is only the screen (or a Ctrl+C event sent to the
+// process group) while the input is awaited is the break.
 int WindowsPlatform::readInputByte() {
-  if (inputPosition_ == inputLength_) {
-    if (inputEnded_) return endOfInputByte;
-    // Ctrl+C at a console that is only the screen (or a Ctrl+C event sent to
-    // the process group) while the input is awaited breaks off, as the byte
-    // 3 does.
-    if (breakPending()) return breakByte;
+  return inputBlock_.next([this](std::span<std::uint8_t> into) -> std::optional<std::size_t> {
+    if (breakPending()) return std::nullopt;
     control.readingInput.store(true);
     DWORD got = 0;
-    const BOOL read = ReadFile(input_, inputBuffer_, sizeof inputBuffer_, &got, nullptr);
+    const BOOL read = ReadFile(input_, into.data(), static_cast<DWORD>(into.size()), &got, nullptr);
     control.readingInput.store(false);
-    if (breakPending()) return breakByte;
-    if (read == 0 || got == 0) {
-      // An error (a broken pipe, a closed console) ends the input like its end.
-      inputEnded_ = true;
-      return endOfInputByte;
-    }
-    inputLength_ = got;
-    inputPosition_ = 0;
-  }
-  return inputBuffer_[inputPosition_++];
+    if (breakPending()) return std::nullopt;
+    // An error (a broken pipe, a closed console) ends the input like its end.
+    return read == 0 ? 0 : got;
+  });
 }
 
 void WindowsPlatform::takeOverFaults(std::string_view divisionReport,
@@ -460,7 +449,7 @@ void WindowsPlatform::takeOverFaults(std::string_view divisionReport,
 // A pipe says what it holds; a file, a device or a pipe that is gone would
 // not keep a read waiting.
 bool WindowsPlatform::inputByteWaiting() {
-  if (inputPosition_ < inputLength_ || inputEnded_) return true;
+  if (inputBlock_.answersAtOnce()) return true;
   if (GetFileType(input_) != FILE_TYPE_PIPE) return true;
   DWORD available = 0;
   return PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0;

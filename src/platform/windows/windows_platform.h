@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/input_block.h"
 #include "platform/platform.h"
 
 namespace platform::windows {
@@ -111,10 +112,7 @@ class WindowsPlatform final : public DisplayPlatform {
   std::deque<Key> keys_;
   bool keyboardGone_ = false;
 
-  std::uint8_t inputBuffer_[4096];
-  std::size_t inputLength_ = 0;
-  std::size_t inputPosition_ = 0;
-  bool inputEnded_ = false;
+  InputBlock inputBlock_;
 };
 
 }  // namespace platform::windows
