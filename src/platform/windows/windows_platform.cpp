@@ -31,7 +31,7 @@ struct ControlState {
   // The settings to give back when the console is closed under the run.
   std::atomic<const ConsoleFound*> found{nullptr};
   HANDLE screen = INVALID_HANDLE_VALUE;
-  HANDLE keyboard = INVALID_HANDLE_VALUE;
+  HANDLE typedInto = INVALID_HANDLE_VALUE;
   DisplaySize display;
   COORD origin{0, 0};
   // The fault reports, and the platform that the fault filter gives back.
@@ -42,10 +42,11 @@ struct ControlState {
 ControlState control;
 
 // The window's cells outside the display as they were, the cursor's size and
-// visibility, the modes and the code pages. Safe from the control handler's
-// thread: each is one call of the console.
-void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, DisplaySize display,
-                     COORD origin) {
+// visibility, the modes and the code pages, and the console's input queue
+// empty. Safe from the control handler's thread: each is one call of the
+// console.
+void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE typedInto,
+                     DisplaySize display, COORD origin) {
   if (screen != INVALID_HANDLE_VALUE && !found.windowCells.empty()) {
     const SMALL_RECT& window = found.window;
     const SHORT width = static_cast<SHORT>(window.Right - window.Left + 1);
@@ -70,10 +71,11 @@ void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, 
     SetConsoleCursorInfo(screen, &found.cursor);
     SetConsoleMode(screen, found.outputMode);
   }
-  if (keyboard != INVALID_HANDLE_VALUE && found.inputModeFound) {
-    // What was typed into the quiz and not read must not reach the shell.
-    FlushConsoleInputBuffer(keyboard);
-    SetConsoleMode(keyboard, found.inputMode);
+  if (typedInto != INVALID_HANDLE_VALUE) {
+    // What was typed into the console during the run and not read, by the
+    // quiz or by nobody (a redirected input), must not reach the shell.
+    FlushConsoleInputBuffer(typedInto);
+    if (found.inputModeFound) SetConsoleMode(typedInto, found.inputMode);
   }
   if (found.inputCodePage != 0) SetConsoleCP(found.inputCodePage);
   if (found.outputCodePage != 0) SetConsoleOutputCP(found.outputCodePage);
@@ -97,7 +99,7 @@ BOOL WINAPI controlHandler(DWORD event) {
       return TRUE;
     default:
       if (const ConsoleFound* found = control.found.exchange(nullptr)) {
-        restoreSettings(*found, control.screen, control.keyboard, control.display, control.origin);
+        restoreSettings(*found, control.screen, control.typedInto, control.display, control.origin);
       }
       ExitProcess(0);
   }
@@ -124,6 +126,13 @@ LONG WINAPI faultFilter(EXCEPTION_POINTERS* exception) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
             nullptr);
   ExitProcess(0);
+}
+
+// The console's screen buffer (CONOUT$) or its input (CONIN$), for a
+// standard stream that is not it.
+HANDLE openConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 bool isConsole(HANDLE handle) {
@@ -170,8 +179,7 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
     screen = output;
   } else if (inputIsConsole) {
     // The keys are typed at the console, so their echo shows there too.
-    screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    screen = openConsole(L"CONOUT$");
     ownScreen = screen != INVALID_HANDLE_VALUE;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -209,6 +217,10 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   }
   GetConsoleCursorInfo(screen, &found.cursor);
   GetConsoleMode(screen, &found.outputMode);
+  // Processed output, so that the bell written to the console is a sound,
+  // never a glyph in a cell; nothing else is written through the console's
+  // own output.
+  SetConsoleMode(screen, found.outputMode | ENABLE_PROCESSED_OUTPUT);
   found.inputCodePage = GetConsoleCP();
   found.outputCodePage = GetConsoleOutputCP();
 
@@ -232,6 +244,10 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   p.drawnCursor_ =
       DrawnCursor{info.dwCursorPosition, found.cursor.bVisible != 0, found.cursor.dwSize};
 
+  // Keys typed into the console while it is only the screen are nobody's,
+  // but they are discarded at the end too.
+  p.typedInto_ = inputIsConsole ? input : openConsole(L"CONIN$");
+  p.ownTypedIntoHandle_ = !inputIsConsole && p.typedInto_ != INVALID_HANDLE_VALUE;
   if (inputIsConsole) {
     p.keyboard_ = input;
     found.inputModeFound = GetConsoleMode(input, &found.inputMode) != 0;
@@ -244,7 +260,7 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   SetConsoleCP(displayCodePage);
   SetConsoleOutputCP(displayCodePage);
   control.screen = p.screen_;
-  control.keyboard = p.keyboard_;
+  control.typedInto = p.typedInto_;
   control.display = *size;
   control.origin = p.origin_;
   control.found.store(&found);
@@ -257,6 +273,7 @@ WindowsPlatform::~WindowsPlatform() {
   SetConsoleCtrlHandler(controlHandler, FALSE);
   if (control.platform == this) control.platform = nullptr;
   if (ownScreenHandle_) CloseHandle(screen_);
+  if (ownTypedIntoHandle_) CloseHandle(typedInto_);
 }
 
 COORD WindowsPlatform::bufferPlace(CellPlace at) const {
@@ -483,7 +500,7 @@ void WindowsPlatform::giveBack(CellPlace cursor) {
   if (screen_ == INVALID_HANDLE_VALUE) return;
   control.found.store(nullptr);
   flush();
-  restoreSettings(found_, screen_, keyboard_, display_.size(), origin_);
+  restoreSettings(found_, screen_, typedInto_, display_.size(), origin_);
   SetConsoleCursorPosition(screen_, bufferPlace(cursor));
 }
 

@@ -94,6 +94,10 @@ class WindowsPlatform final : public DisplayPlatform {
   HANDLE screen_ = INVALID_HANDLE_VALUE;
   bool ownScreenHandle_ = false;  // CONOUT$, opened for a redirected output
   HANDLE keyboard_ = INVALID_HANDLE_VALUE;
+  // The console's input queue, emptied at the end: the keyboard's, or
+  // CONIN$ opened beside a redirected input while the console is the screen.
+  HANDLE typedInto_ = INVALID_HANDLE_VALUE;
+  bool ownTypedIntoHandle_ = false;
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE output_ = INVALID_HANDLE_VALUE;
   ConsoleFound found_;
