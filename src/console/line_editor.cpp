@@ -493,6 +493,7 @@ std::string editFromKeyboard(Console& console, LineEditor& e) {
 // or when it is full. Each line starts with the screen brought up to date,
 // so that a whole file of replies shows line by line, the display's cursor
 // (hidden) at the line's start, where a signal that ends the run leaves it.
+// A break that came while a byte was awaited is the break key.
 std::string editFromInput(Console& console, LineEditor& e) {
   platform::Platform& p = console.platform;
   syncDisplayCursor(console);
@@ -512,8 +513,10 @@ std::string editFromInput(Console& console, LineEditor& e) {
     const bool skip = lineFeed && console.afterCarriageReturn;
     console.afterCarriageReturn = byte == control::carriageReturn;
     if (skip) continue;
-    KeyAction action =
-        translateByte(lineFeed ? control::carriageReturn : static_cast<std::uint8_t>(byte));
+    const KeyAction action =
+        byte == platform::inputBreak
+            ? translateKey(platform::namedKey(KeyName::breakKey))
+            : translateByte(lineFeed ? control::carriageReturn : static_cast<std::uint8_t>(byte));
     if (feed(console, e, action) == FeedResult::done) return e.inputLine;
   }
 }

@@ -111,8 +111,12 @@ struct SystemVersion {
   int minor = 10;
 };
 
-// What standard input gave: a byte, or the end of input.
+// What standard input gave besides a byte (0..255): the end of input, or a
+// break (Ctrl+C at a console that is only the screen, an interrupt sent to
+// the program) while a byte was awaited. A break is an event of its own, not
+// a byte: the line editor takes it as its break command.
 inline constexpr int endOfInputByte = -1;
+inline constexpr int inputBreak = -2;
 
 // Light grey on black: the attribute of a blank display and of the standard
 // output written through the teletype.
@@ -160,7 +164,7 @@ class Platform {
   // Standard streams.
   virtual bool inputIsConsole() const = 0;
   virtual bool outputIsConsole() const = 0;
-  virtual int readInputByte() = 0;  // 0..255, or endOfInputByte
+  virtual int readInputByte() = 0;  // 0..255, endOfInputByte or inputBreak
   // Whether readInputByte would return at once: a byte is there, or the
   // input has ended. Otherwise it waits for the next byte.
   virtual bool inputByteWaiting() = 0;

@@ -1,6 +1,7 @@
 // The line editor: its commands, key classes, batches, limit and display.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -544,6 +545,35 @@ TEST(RedirectedInput, CrLfIsOneLineEndAndInputEndingIsErrorSixtyTwo) {
     ADD_FAILURE() << "no error";
   } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.code, 62);
+  }
+}
+
+// A break while a byte of the redirected input is awaited (Ctrl+C at the
+// console that is only the screen) is Ctrl+C's command, as the byte 3 is:
+// the cursor to the line's end, then the break; nothing after it is read.
+TEST(RedirectedInput, BreakWhileAByteIsAwaitedBreaksOffAsTheByteThreeDoes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::size_t> breakAfter;
+  };
+  for (const Case& c : {Case{"byte 3",
+                             "abc\x0b\x03"
+                             "d\r",
+                             std::nullopt},
+                        Case{"break event",
+                             "abc\x0b"
+                             "d\r",
+                             4}}) {
+    platform::sim::SimPc pc;
+    pc.redirectInput(c.bytes);
+    if (c.breakAfter) pc.breakInputAfter(*c.breakAfter);
+    console::Console console(pc);
+    console::openConsole(console);
+    EXPECT_THROW(console::editLine(console), base::BreakRequest) << c.name;
+    EXPECT_EQ(pc.rowTrimmed(1), "abc") << c.name;
+    EXPECT_EQ(console.screen.cursorColumn, 4) << c.name;
+    EXPECT_EQ(pc.readInputByte(), 'd') << c.name;
   }
 }
 

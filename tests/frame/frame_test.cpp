@@ -299,6 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GiveBackCase{"BreakInRedirectedInput", [](SimPc& pc) { pc.redirectInput("ab\x03"); }, 0,
                      "? ab*Break*", 12},
+        GiveBackCase{"BreakWhileRedirectedInputIsAwaited",
+                     [](SimPc& pc) {
+                       pc.redirectInput("ab");
+                       pc.breakInputAfter(2);
+                     },
+                     0, "? ab*Break*", 12},
         GiveBackCase{"BreakWithExitPrompt",
                      [](SimPc& pc) {
                        pc.typeText("ab");

@@ -139,20 +139,31 @@ void Console::start(HANDLE input, HANDLE output) {
       << "cannot start the quiz: error " << GetLastError();
 }
 
-void Console::type(const std::vector<TypedKey>& keys) {
-  std::vector<INPUT_RECORD> records;
+std::vector<KeyRecord> pressed(const std::vector<TypedKey>& keys) {
+  std::vector<KeyRecord> records;
   for (const TypedKey& key : keys) {
-    for (const BOOL down : {TRUE, FALSE}) {
-      INPUT_RECORD& record = records.emplace_back();
-      record.EventType = KEY_EVENT;
-      KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-      event = KEY_EVENT_RECORD{};
-      event.bKeyDown = down;
-      event.wRepeatCount = 1;
-      event.wVirtualKeyCode = key.virtualKey;
-      event.uChar.UnicodeChar = static_cast<WCHAR>(key.character);
-      event.dwControlKeyState = key.state;
-    }
+    records.push_back({key, true});
+    records.push_back({key, false});
+  }
+  return records;
+}
+
+void Console::type(const std::vector<TypedKey>& keys) {
+  typeRecords(pressed(keys));
+}
+
+void Console::typeRecords(const std::vector<KeyRecord>& keys) {
+  std::vector<INPUT_RECORD> records;
+  for (const KeyRecord& key : keys) {
+    INPUT_RECORD& record = records.emplace_back();
+    record.EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    event = KEY_EVENT_RECORD{};
+    event.bKeyDown = key.down ? TRUE : FALSE;
+    event.wRepeatCount = 1;
+    event.wVirtualKeyCode = key.key.virtualKey;
+    event.uChar.UnicodeChar = static_cast<WCHAR>(key.key.character);
+    event.dwControlKeyState = key.key.state;
   }
   DWORD written = 0;
   WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &written);
@@ -168,10 +179,10 @@ void Console::sendCtrlC() {
   GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
-bool Console::keysWaiting() const {
+DWORD Console::recordsWaiting() const {
   DWORD waiting = 0;
   GetNumberOfConsoleInputEvents(input_, &waiting);
-  return waiting > 0;
+  return waiting;
 }
 
 Screen Console::read() const {

@@ -27,6 +27,14 @@ struct TypedKey {
   DWORD state = 0;
 };
 
+// One key event record: a key pressed or released.
+struct KeyRecord {
+  TypedKey key;
+  bool down = true;
+};
+// A press and a release for each key.
+std::vector<KeyRecord> pressed(const std::vector<TypedKey>& keys);
+
 // What the window shows: its rows (as UTF-8, trailing blanks dropped), the
 // cursor's place in it (from 1), size and visibility.
 struct Screen {
@@ -74,6 +82,9 @@ class Console {
   void startSelf();
   // Key events: a press and a release for each key.
   void type(const std::vector<TypedKey>& keys);
+  // Key events as they are, for the records that are not a key's press and
+  // release.
+  void typeRecords(const std::vector<KeyRecord>& records);
   void typeText(const std::u16string& text);
   // Ctrl+C to the process group, as the control handler receives it.
   void sendCtrlC();
@@ -82,6 +93,8 @@ class Console {
   HANDLE inputHandle() const { return input_; }
   HANDLE outputHandle() const { return output_; }
   Settings settings() const;
+  // The records in the console's input queue that nobody has read.
+  DWORD recordsWaiting() const;
   // Waits until the keys are taken and `wanted` holds, then until the screen
   // has stopped changing; the screen then. After a long wait without `wanted`
   // holding: the screen as it is.
@@ -95,7 +108,7 @@ class Console {
   bool running() const;
 
  private:
-  bool keysWaiting() const;
+  bool keysWaiting() const { return recordsWaiting() > 0; }
   Screen settled(Screen last) const;
 
   HANDLE input_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/quiz_script.h"
@@ -48,13 +49,21 @@ std::string replyLine(const std::string& line) {
   return line.empty() ? "?" : "? " + line;
 }
 
+// The key event records of a case: keys pressed and released, or records as
+// they are (either converts, so that a row of the table names either).
+struct Typed {
+  std::vector<KeyRecord> records;
+  Typed(const std::vector<TypedKey>& keys) : records(pressed(keys)) {}
+  Typed(std::vector<KeyRecord> as) : records(std::move(as)) {}
+};
+
 // A key of the README's key table typed into the first reply, with keys
 // before and after it that show what it did: the reply row, the cursor's
 // column and its size (underline in overwrite mode, the lower half in
 // insert mode) once the screen has stopped changing.
 struct KeyCase {
   const char* name;
-  std::vector<TypedKey> keys;
+  Typed keys;
   std::string line;  // the reply as the row shows it
   int cursorColumn;  // where the cursor then stands
   DWORD cursorSize = underline;
@@ -70,9 +79,25 @@ std::vector<TypedKey> typed(const std::u16string& text) {
   return keys;
 }
 
-std::vector<TypedKey> operator+(std::vector<TypedKey> a, const std::vector<TypedKey>& b) {
+template <typename Record>
+std::vector<Record> operator+(std::vector<Record> a, const std::vector<Record>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// A character that the console composes comes on the Alt key's release
+// alone: Alt held while a code is typed on the numeric keypad (with a
+// leading 0 the system's code page, without it the OEM one), and a character
+// pasted into a classic console window that the layout has no key for, sent
+// the same way. The keypad's digits under Alt give nothing themselves.
+std::vector<KeyRecord> composedWithAlt(const std::string& keypadDigits, char16_t composed) {
+  const DWORD numLock = NUMLOCK_ON;
+  std::vector<TypedKey> digits;
+  for (const char digit : keypadDigits) {
+    digits.push_back({static_cast<WORD>(VK_NUMPAD0 + (digit - '0')), 0, alt | numLock});
+  }
+  return std::vector<KeyRecord>{{TypedKey{VK_MENU, 0, alt | numLock}, true}} + pressed(digits) +
+         std::vector<KeyRecord>{{TypedKey{VK_MENU, composed, numLock}, false}};
 }
 
 const std::vector<KeyCase> keyCases = {
@@ -113,6 +138,14 @@ const std::vector<KeyCase> keyCases = {
     {"Smiley", typed(u"☺"), "☺", 4},
     {"AltGrAt", std::vector{TypedKey{'Q', u'@', altGr}}, "@", 4},
     {"EuroIsNotInTheCodePage", typed(u"a€b"), "ab", 5},
+    {"AltKeypad0233", composedWithAlt("0233", u'é'), "é", 4},
+    {"AltKeypad130", composedWithAlt("130", u'é'), "é", 4},
+    {"PastedEAcuteAndSmiley", composedWithAlt("0233", u'é') + composedWithAlt("1", u'☺'), "é☺", 5},
+    {"AltReleaseAloneWithItsCharacter", std::vector<KeyRecord>{{TypedKey{VK_MENU, u'é', 0}, false}},
+     "é", 4},
+    // Composed, a glyph is text: ♪ (code 13) is no Enter.
+    {"ComposedNoteIsNoEnter",
+     pressed(typed(u"a")) + composedWithAlt("13", u'♪') + pressed(typed(u"b")), "ab", 5},
     // Keys of no use: nothing on the line (they sound the bell or do nothing).
     {"Up", typed(u"ab") + std::vector{up} + typed(u"c"), "abc", 6},
     {"UpRingsTheBellWithoutAGlyph", typed(u"ab") + std::vector{up}, "ab", 5},
@@ -140,7 +173,7 @@ TEST_P(ConsoleKeys, EditTheReply) {
   Console console;
   console.start();
   console.waitFor(firstScreenShown);
-  console.type(c.keys);
+  console.typeRecords(c.keys.records);
   const std::string wanted = replyLine(c.line);
   const Screen screen = console.waitFor([&](const Screen& s) {
     return s.row(replyRow) == wanted && s.cursorColumn == c.cursorColumn && s.cursorVisible;
@@ -155,6 +188,43 @@ TEST_P(ConsoleKeys, EditTheReply) {
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, ConsoleKeys, testing::ValuesIn(keyCases),
                          [](const testing::TestParamInfo<KeyCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The bell goes through the console's own output, which writes it into a
+// cell as a character when its processed output is off: whatever output
+// mode the console was found in, the bell is no glyph, and the mode found is
+// given back.
+struct OutputModeCase {
+  const char* name;
+  DWORD mode;
+};
+
+class ConsoleBell : public testing::TestWithParam<OutputModeCase> {};
+
+TEST_P(ConsoleBell, IsNoGlyphWhateverOutputModeWasFound) {
+  Settings before = Console::defaultSettings();
+  before.outputMode = GetParam().mode;
+  Console console(Geometry{}, before);
+  ASSERT_EQ(console.settings(), before);
+  console.start();
+  console.waitFor(firstScreenShown);
+  console.type(typed(u"ab") + std::vector{up});
+  const Screen screen = console.waitFor([](const Screen& s) {
+    return s.row(replyRow) == "? ab" && s.cursorColumn == 5 && s.cursorVisible;
+  });
+  EXPECT_EQ(screen.row(replyRow), "? ab") << describe(screen);
+  EXPECT_EQ(screen.cursorColumn, 5);
+  console.type({ctrlLetter('C')});
+  EXPECT_EQ(console.typeUntilExit(keys::text(u'x')), 0);
+  EXPECT_EQ(console.settings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(FoundMode, ConsoleBell,
+                         testing::Values(OutputModeCase{"NoFlags", 0},
+                                         OutputModeCase{"WrapAlone", ENABLE_WRAP_AT_EOL_OUTPUT},
+                                         OutputModeCase{"Processed", ENABLE_PROCESSED_OUTPUT}),
+                         [](const testing::TestParamInfo<OutputModeCase>& param) {
                            return std::string(param.param.name);
                          });
 
@@ -370,6 +440,60 @@ TEST(ConsoleStreams, CtrlCBreaksOffAWaitForRedirectedInput) {
   EXPECT_EQ(screen.row(replyRow + 1), "");
   EXPECT_EQ(console.settings(), before);
 }
+
+// With standard input a pipe, the console is only the screen: keys typed
+// into it during the run are nobody's, and every end discards them, so that
+// the shell does not take them as its own command after the quiz.
+struct TypedAheadEnd {
+  const char* name;
+  std::function<void(Console&, Pipe&)> end;
+};
+
+void PrintTo(const TypedAheadEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void closeWriteEnd(Pipe& pipe) {
+  CloseHandle(pipe.write);
+  pipe.write = nullptr;
+}
+
+class ConsoleTypedAhead : public testing::TestWithParam<TypedAheadEnd> {};
+
+TEST_P(ConsoleTypedAhead, IsDiscardedAtEveryEndWithTheInputAPipe) {
+  Console console;
+  Pipe input;
+  // The quiz holds no writer of its input, so that closing this one ends it.
+  SetHandleInformation(input.write, HANDLE_FLAG_INHERIT, 0);
+  console.start(input.read, console.outputHandle());
+  console.waitFor([](const Screen& s) { return s.row(replyRow) == "?"; });
+  console.type(typed(u"dir") + std::vector{enter});
+  ASSERT_EQ(console.recordsWaiting(), 8U);
+  GetParam().end(console, input);
+  EXPECT_EQ(console.waitForExit(), 0);
+  EXPECT_EQ(console.recordsWaiting(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ConsoleTypedAhead,
+    testing::Values(TypedAheadEnd{"InputEnds", [](Console&, Pipe& p) { closeWriteEnd(p); }},
+                    TypedAheadEnd{"NormalEnd",
+                                  [](Console&, Pipe& p) {
+                                    std::string replies;
+                                    for (const auto& question : script::questions) {
+                                      replies += std::string(question.answer) + "\r";
+                                    }
+                                    replies += "bye\r";
+                                    DWORD written = 0;
+                                    WriteFile(p.write, replies.data(),
+                                              static_cast<DWORD>(replies.size()), &written,
+                                              nullptr);
+                                    closeWriteEnd(p);
+                                  }},
+                    TypedAheadEnd{"CtrlCEvent", [](Console& c, Pipe&) { c.sendCtrlC(); }}),
+    [](const testing::TestParamInfo<TypedAheadEnd>& param) {
+      return std::string(param.param.name);
+    });
 
 // With standard output a pipe, the keys typed at the console still echo on
 // it (where the cleared screen left the cursor: the prompt went to the

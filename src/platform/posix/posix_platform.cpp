@@ -17,9 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The byte of Ctrl+C, which breaks off a line read from a redirected input.
-constexpr int breakByte = 3;
-
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment)
@@ -84,32 +81,25 @@ void PosixPlatform::pause() {
 }
 
 // An input left non-blocking (a parent may leave a pipe so) that is empty
-// has not ended: the wait comes before every read.
+// has not ended: the wait comes before every read. Ctrl+C at a terminal that
+// is only the screen (or SIGINT from outside) while the input is awaited is
+// the break.
 int PosixPlatform::readInputByte() {
-  if (inputPosition_ == inputLength_) {
-    if (inputEnded_) return endOfInputByte;
+  return input_.next([this](std::span<std::uint8_t> into) -> std::optional<std::size_t> {
     ssize_t got;
     do {
-      // Ctrl+C at a terminal that is only the screen (or SIGINT from
-      // outside) while the input is awaited breaks off, as the byte 3 does.
-      if (!session_->awaitInput(STDIN_FILENO)) return breakByte;
-      got = read(STDIN_FILENO, inputBuffer_, sizeof inputBuffer_);
+      if (!session_->awaitInput(STDIN_FILENO)) return std::nullopt;
+      got = read(STDIN_FILENO, into.data(), into.size());
     } while (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
-    if (got <= 0) {
-      // An error (a hung-up terminal) ends the input like its end.
-      inputEnded_ = true;
-      return endOfInputByte;
-    }
-    inputLength_ = static_cast<std::size_t>(got);
-    inputPosition_ = 0;
-  }
-  return inputBuffer_[inputPosition_++];
+    // An error (a hung-up terminal) ends the input like its end.
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  });
 }
 
 // Bytes read and not yet taken, the end of the input, or an input that a
 // read would take from without waiting (poll lets no signal in).
 bool PosixPlatform::inputByteWaiting() {
-  if (inputPosition_ < inputLength_ || inputEnded_) return true;
+  if (input_.answersAtOnce()) return true;
   pollfd readable = {STDIN_FILENO, POLLIN, 0};
   int ready;
   while ((ready = poll(&readable, 1, 0)) < 0 && errno == EINTR) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/input_block.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_session.h"
 
@@ -65,10 +66,7 @@ class PosixPlatform final : public DisplayPlatform {
   // teletype, so that nothing reaches the terminal behind the painter's back.
   bool outputThroughTeletype_ = false;
 
-  std::uint8_t inputBuffer_[4096];
-  std::size_t inputLength_ = 0;
-  std::size_t inputPosition_ = 0;
-  bool inputEnded_ = false;
+  InputBlock input_;
 };
 
 }  // namespace platform::posix

@@ -122,6 +122,10 @@ void SimPc::pause() {
 }
 
 int SimPc::readInputByte() {
+  if (inputBreakAt_ == inputPosition_) {
+    inputBreakAt_.reset();
+    return inputBreak;
+  }
   if (inputPosition_ >= input_.size()) return endOfInputByte;
   if (pacedInput_)
     inputWaits_.push_back(shown_.value_or(Shown{TextMemory(display_.memory().size())}));

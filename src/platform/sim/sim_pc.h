@@ -33,6 +33,9 @@ class SimPc final : public DisplayPlatform {
   void typeDuringPause(const std::vector<Key>& keys);
   // Redirect standard input: its bytes are these, and it is not the console.
   void redirectInput(const std::string& bytes);
+  // A break (Ctrl+C at the console that is only the screen) while the
+  // redirected input is awaited, once its first `bytesBefore` bytes are read.
+  void breakInputAfter(std::size_t bytesBefore) { inputBreakAt_ = bytesBefore; }
   // Redirect standard output: it is not the console; output() collects it.
   void redirectOutput();
   // Keys that the keyboard offers once the queue is empty are a test fault;
@@ -127,6 +130,7 @@ class SimPc final : public DisplayPlatform {
   bool outputRedirected_ = false;
   std::string input_;
   std::size_t inputPosition_ = 0;
+  std::optional<std::size_t> inputBreakAt_;
   std::string output_;
   SystemVersion version_;
   std::vector<std::string> environment_;

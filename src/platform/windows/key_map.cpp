@@ -89,12 +89,26 @@ std::optional<Key> altKey(WORD key, char16_t c) {
   return charKey(base, mod::alt);
 }
 
+// A character that the console composed and gives on the Alt key's release:
+// typed as its code on the numeric keypad with Alt held, or pasted into a
+// classic console window without a key of the layout. It is text, so that a
+// composed ♪ (code 13) is no Enter.
+std::optional<Key> composedCharacter(char16_t c) {
+  std::optional<Key> key = layoutCharacter(c);
+  if (key) key->text = true;
+  return key;
+}
+
+bool isKeypadDigit(WORD key) {
+  return key >= VK_NUMPAD0 && key <= VK_NUMPAD9;
+}
+
 }  // namespace
 
 std::optional<Key> keyFromRecord(const KEY_EVENT_RECORD& record) {
-  if (!record.bKeyDown) return std::nullopt;
   const WORD key = record.wVirtualKeyCode;
   const auto c = static_cast<char16_t>(record.uChar.UnicodeChar);
+  if (!record.bKeyDown) return key == VK_MENU ? composedCharacter(c) : std::nullopt;
   const DWORD state = record.dwControlKeyState;
   std::uint8_t mods = platformMods(state);
   for (const WORD modifier : modifierKeys) {
@@ -112,6 +126,9 @@ std::optional<Key> keyFromRecord(const KEY_EVENT_RECORD& record) {
   // is a character of the layout, which the record carries.
   if (ctrl && alt) return c >= 32 ? layoutCharacter(c) : std::nullopt;
   if (ctrl) return controlKey(key, c);
+  // The keypad's digits under Alt make the character that Alt's release
+  // gives.
+  if (alt && isKeypadDigit(key)) return std::nullopt;
   if (alt) return altKey(key, c);
   return layoutCharacter(c);
 }

@@ -19,8 +19,11 @@
 namespace platform::windows {
 
 // The key of one key event, or none for a key release, a modifier pressed
-// alone, a dead key's first press and any key that gives no character and
-// has no name of its own. The record's repeat count is the caller's.
+// alone, a dead key's first press, a digit of the numeric keypad typed with
+// Alt, and any key that gives no character and has no name of its own. The
+// one release that gives a key is the Alt key's with a character: the
+// character that the console composed (Alt with a code on the numeric
+// keypad, or a paste), as text. The record's repeat count is the caller's.
 std::optional<Key> keyFromRecord(const KEY_EVENT_RECORD& record);
 
 }  // namespace platform::windows

@@ -12,9 +12,6 @@ namespace platform::windows {
 
 namespace {
 
-// The byte of Ctrl+C, which breaks off a line read from a redirected input.
-constexpr int breakByte = 3;
-
 // The console's cursor sizes, in percent of the cell: the PC's underline
 // (scan line 7 of 0 to 7) and its block over the lower half (4 to 7).
 constexpr DWORD underlineSize = 12;
@@ -34,7 +31,7 @@ struct ControlState {
   // The settings to give back when the console is closed under the run.
   std::atomic<const ConsoleFound*> found{nullptr};
   HANDLE screen = INVALID_HANDLE_VALUE;
-  HANDLE keyboard = INVALID_HANDLE_VALUE;
+  HANDLE typedInto = INVALID_HANDLE_VALUE;
   DisplaySize display;
   COORD origin{0, 0};
   // The fault reports, and the platform that the fault filter gives back.
@@ -45,10 +42,11 @@ struct ControlState {
 ControlState control;
 
 // The window's cells outside the display as they were, the cursor's size and
-// visibility, the modes and the code pages. Safe from the control handler's
-// thread: each is one call of the console.
-void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, DisplaySize display,
-                     COORD origin) {
+// visibility, the modes and the code pages, and the console's input queue
+// empty. Safe from the control handler's thread: each is one call of the
+// console.
+void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE typedInto,
+                     DisplaySize display, COORD origin) {
   if (screen != INVALID_HANDLE_VALUE && !found.windowCells.empty()) {
     const SMALL_RECT& window = found.window;
     const SHORT width = static_cast<SHORT>(window.Right - window.Left + 1);
@@ -73,18 +71,19 @@ void restoreSettings(const ConsoleFound& found, HANDLE screen, HANDLE keyboard, 
     SetConsoleCursorInfo(screen, &found.cursor);
     SetConsoleMode(screen, found.outputMode);
   }
-  if (keyboard != INVALID_HANDLE_VALUE && found.inputModeFound) {
-    // What was typed into the quiz and not read must not reach the shell.
-    FlushConsoleInputBuffer(keyboard);
-    SetConsoleMode(keyboard, found.inputMode);
+  if (typedInto != INVALID_HANDLE_VALUE) {
+    // What was typed into the console during the run and not read, by the
+    // quiz or by nobody (a redirected input), must not reach the shell.
+    FlushConsoleInputBuffer(typedInto);
+    if (found.inputModeFound) SetConsoleMode(typedInto, found.inputMode);
   }
   if (found.inputCodePage != 0) SetConsoleCP(found.inputCodePage);
   if (found.outputCodePage != 0) SetConsoleOutputCP(found.outputCodePage);
 }
 
 // Ctrl+C and Ctrl+Break are the break key: the event wakes a wait for a key,
-// and a blocking read of a redirected input is cancelled so that it breaks
-// off as the byte 3 does. Closing the console (or the session's end) gives
+// and a blocking read of a redirected input is cancelled so that the read
+// gives the break. Closing the console (or the session's end) gives
 // the console back and ends the run with exit status 0 at once, since the
 // system ends the process soon after this handler returns.
 BOOL WINAPI controlHandler(DWORD event) {
@@ -100,7 +99,7 @@ BOOL WINAPI controlHandler(DWORD event) {
       return TRUE;
     default:
       if (const ConsoleFound* found = control.found.exchange(nullptr)) {
-        restoreSettings(*found, control.screen, control.keyboard, control.display, control.origin);
+        restoreSettings(*found, control.screen, control.typedInto, control.display, control.origin);
       }
       ExitProcess(0);
   }
@@ -127,6 +126,13 @@ LONG WINAPI faultFilter(EXCEPTION_POINTERS* exception) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
             nullptr);
   ExitProcess(0);
+}
+
+// The console's screen buffer (CONOUT$) or its input (CONIN$), for a
+// standard stream that is not it.
+HANDLE openConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 bool isConsole(HANDLE handle) {
@@ -173,8 +179,7 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
     screen = output;
   } else if (inputIsConsole) {
     // The keys are typed at the console, so their echo shows there too.
-    screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    screen = openConsole(L"CONOUT$");
     ownScreen = screen != INVALID_HANDLE_VALUE;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -212,6 +217,10 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   }
   GetConsoleCursorInfo(screen, &found.cursor);
   GetConsoleMode(screen, &found.outputMode);
+  // Processed output, so that the bell written to the console is a sound,
+  // never a glyph in a cell; nothing else is written through the console's
+  // own output.
+  SetConsoleMode(screen, found.outputMode | ENABLE_PROCESSED_OUTPUT);
   found.inputCodePage = GetConsoleCP();
   found.outputCodePage = GetConsoleOutputCP();
 
@@ -235,6 +244,10 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   p.drawnCursor_ =
       DrawnCursor{info.dwCursorPosition, found.cursor.bVisible != 0, found.cursor.dwSize};
 
+  // Keys typed into the console while it is only the screen are nobody's,
+  // but they are discarded at the end too.
+  p.typedInto_ = inputIsConsole ? input : openConsole(L"CONIN$");
+  p.ownTypedIntoHandle_ = !inputIsConsole && p.typedInto_ != INVALID_HANDLE_VALUE;
   if (inputIsConsole) {
     p.keyboard_ = input;
     found.inputModeFound = GetConsoleMode(input, &found.inputMode) != 0;
@@ -247,7 +260,7 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
   SetConsoleCP(displayCodePage);
   SetConsoleOutputCP(displayCodePage);
   control.screen = p.screen_;
-  control.keyboard = p.keyboard_;
+  control.typedInto = p.typedInto_;
   control.display = *size;
   control.origin = p.origin_;
   control.found.store(&found);
@@ -260,6 +273,7 @@ WindowsPlatform::~WindowsPlatform() {
   SetConsoleCtrlHandler(controlHandler, FALSE);
   if (control.platform == this) control.platform = nullptr;
   if (ownScreenHandle_) CloseHandle(screen_);
+  if (ownTypedIntoHandle_) CloseHandle(typedInto_);
 }
 
 COORD WindowsPlatform::bufferPlace(CellPlace at) const {
@@ -426,27 +440,19 @@ void WindowsPlatform::pause() {
 }
 
 // Byte-exact: the handle is read as it is, with no translation of line ends.
+// Ctrl+C at a console that is only the screen (or a Ctrl+C event sent to the
+// process group) while the input is awaited is the break.
 int WindowsPlatform::readInputByte() {
-  if (inputPosition_ == inputLength_) {
-    if (inputEnded_) return endOfInputByte;
-    // Ctrl+C at a console that is only the screen (or a Ctrl+C event sent to
-    // the process group) while the input is awaited breaks off, as the byte
-    // 3 does.
-    if (breakPending()) return breakByte;
+  return inputBlock_.next([this](std::span<std::uint8_t> into) -> std::optional<std::size_t> {
+    if (breakPending()) return std::nullopt;
     control.readingInput.store(true);
     DWORD got = 0;
-    const BOOL read = ReadFile(input_, inputBuffer_, sizeof inputBuffer_, &got, nullptr);
+    const BOOL read = ReadFile(input_, into.data(), static_cast<DWORD>(into.size()), &got, nullptr);
     control.readingInput.store(false);
-    if (breakPending()) return breakByte;
-    if (read == 0 || got == 0) {
-      // An error (a broken pipe, a closed console) ends the input like its end.
-      inputEnded_ = true;
-      return endOfInputByte;
-    }
-    inputLength_ = got;
-    inputPosition_ = 0;
-  }
-  return inputBuffer_[inputPosition_++];
+    if (breakPending()) return std::nullopt;
+    // An error (a broken pipe, a closed console) ends the input like its end.
+    return read == 0 ? 0 : got;
+  });
 }
 
 void WindowsPlatform::takeOverFaults(std::string_view divisionReport,
@@ -460,7 +466,7 @@ void WindowsPlatform::takeOverFaults(std::string_view divisionReport,
 // A pipe says what it holds; a file, a device or a pipe that is gone would
 // not keep a read waiting.
 bool WindowsPlatform::inputByteWaiting() {
-  if (inputPosition_ < inputLength_ || inputEnded_) return true;
+  if (inputBlock_.answersAtOnce()) return true;
   if (GetFileType(input_) != FILE_TYPE_PIPE) return true;
   DWORD available = 0;
   return PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0;
@@ -494,7 +500,7 @@ void WindowsPlatform::giveBack(CellPlace cursor) {
   if (screen_ == INVALID_HANDLE_VALUE) return;
   control.found.store(nullptr);
   flush();
-  restoreSettings(found_, screen_, keyboard_, display_.size(), origin_);
+  restoreSettings(found_, screen_, typedInto_, display_.size(), origin_);
   SetConsoleCursorPosition(screen_, bufferPlace(cursor));
 }
 

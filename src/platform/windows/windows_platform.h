@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/input_block.h"
 #include "platform/platform.h"
 
 namespace platform::windows {
@@ -93,6 +94,10 @@ class WindowsPlatform final : public DisplayPlatform {
   HANDLE screen_ = INVALID_HANDLE_VALUE;
   bool ownScreenHandle_ = false;  // CONOUT$, opened for a redirected output
   HANDLE keyboard_ = INVALID_HANDLE_VALUE;
+  // The console's input queue, emptied at the end: the keyboard's, or
+  // CONIN$ opened beside a redirected input while the console is the screen.
+  HANDLE typedInto_ = INVALID_HANDLE_VALUE;
+  bool ownTypedIntoHandle_ = false;
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE output_ = INVALID_HANDLE_VALUE;
   ConsoleFound found_;
@@ -111,10 +116,7 @@ class WindowsPlatform final : public DisplayPlatform {
   std::deque<Key> keys_;
   bool keyboardGone_ = false;
 
-  std::uint8_t inputBuffer_[4096];
-  std::size_t inputLength_ = 0;
-  std::size_t inputPosition_ = 0;
-  bool inputEnded_ = false;
+  InputBlock inputBlock_;
 };
 
 }  // namespace platform::windows

@@ -99,6 +99,10 @@ const RecordCase recordCases[] = {
     {"AltMinus", VK_OEM_MINUS, u'-', leftAlt, charKey('-', mod::alt)},
     {"AltEquals", VK_OEM_PLUS, u'=', leftAlt, charKey('=', mod::alt)},
     {"AltComma", VK_OEM_COMMA, u',', leftAlt, charKey(',', mod::alt)},
+    // The numeric keypad's digits under Alt make a character that comes on
+    // Alt's release (below), whether or not the record names the digit.
+    {"AltKeypadDigit", VK_NUMPAD2, 0, leftAlt | numLock, std::nullopt},
+    {"AltKeypadDigitWithItsCharacter", VK_NUMPAD2, u'2', leftAlt | numLock, std::nullopt},
     // A modifier alone gives nothing.
     {"ShiftAlone", VK_SHIFT, 0, shift, std::nullopt},
     {"CtrlAlone", VK_CONTROL, 0, leftCtrl, std::nullopt},
@@ -129,7 +133,8 @@ TEST_P(RecordKeys, GiveTheirKey) {
   EXPECT_EQ(keyFromRecord(keyDown(c)), c.expected);
 }
 
-// A released key gives nothing, whatever it is.
+// A released key gives nothing; only Alt's release can carry a character
+// (below), and Alt pressed alone carries none.
 TEST_P(RecordKeys, ReleasedGiveNothing) {
   KEY_EVENT_RECORD record = keyDown(GetParam());
   record.bKeyDown = FALSE;
@@ -137,6 +142,37 @@ TEST_P(RecordKeys, ReleasedGiveNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, RecordKeys, testing::ValuesIn(recordCases),
+                         [](const testing::TestParamInfo<RecordCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Key-up records: the console gives a character that it composed (a code
+// typed on the numeric keypad with Alt held, or a character pasted into a
+// classic console window that the layout has no key for) on the Alt key's
+// release. It is text: a composed ♪ or CR (code 13) is no Enter. Every
+// other release gives nothing, so that no key is taken twice.
+const RecordCase releaseCases[] = {
+    {"AltWithEAcute", VK_MENU, u'é', numLock, textCharKey(130)},
+    {"AltWithSmiley", VK_MENU, u'☺', 0, textCharKey(1)},
+    {"AltWithLetter", VK_MENU, u'A', 0, textCharKey('A')},
+    {"AltWithNote", VK_MENU, u'♪', 0, textCharKey(13)},
+    {"AltWithCarriageReturn", VK_MENU, u'\r', 0, textCharKey(13)},
+    {"AltWithEuroNotInTheCodePage", VK_MENU, u'€', 0, std::nullopt},
+    {"AltWithNothing", VK_MENU, 0, numLock, std::nullopt},
+    {"LetterWithItsCharacter", 'A', u'a', 0, std::nullopt},
+    {"TextWithItsCharacter", 0, u'é', 0, std::nullopt},
+    {"KeypadDigitUnderAlt", VK_NUMPAD3, 0, leftAlt | numLock, std::nullopt},
+};
+
+class ReleaseRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReleaseRecords, GiveOnlyAComposedCharacter) {
+  KEY_EVENT_RECORD record = keyDown(GetParam());
+  record.bKeyDown = FALSE;
+  EXPECT_EQ(keyFromRecord(record), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ReleaseRecords, testing::ValuesIn(releaseCases),
                          [](const testing::TestParamInfo<RecordCase>& param) {
                            return std::string(param.param.name);
                          });
