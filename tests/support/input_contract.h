@@ -59,6 +59,16 @@ inline Stage plainKeys(std::string_view text) {
   return stage;
 }
 
+// Each character of a pasted text in turn, each of its line ends (CR LF, LF
+// or CR) as one LF.
+template <typename Each>
+void forEachPasted(const std::u32string& text, Each each) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+    each(text[i] == U'\r' ? U'\n' : text[i]);
+  }
+}
+
 // How a case starts.
 struct InputCase {
   // Each `ready` of the body types the next stage.
@@ -300,8 +310,16 @@ TYPED_TEST_P(InputContract, TheBreakArrivesFromEachSource) {
     EXPECT_EQ(this->keysOf(keys), expected);
   });
   if (TypeParam::interrupts) {
+    // Nothing is typed after the interrupt, so that no key can end the
+    // wait before the break does: a lost break leaves the body waiting.
+    InputCase how;
+    how.stages = {{Typing::interrupt()}};
+    const Arrived arrived = this->run(how, [](Platform& platform, Steps& steps) {
+      steps.ready();
+      steps.note(arrival(platform.waitKey()));
+    });
     this->checkRow("interrupt while a key is awaited", [&] {
-      EXPECT_EQ(this->keysOf({Typing::interrupt()}), std::vector<std::string>{"break"});
+      EXPECT_EQ(arrived.notes, std::vector<std::string>{"break"});
     });
   }
   if (!TypeParam::redirects) return;  // this side's standard input is always the console

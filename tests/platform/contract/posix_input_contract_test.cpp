@@ -17,25 +17,10 @@
 #include "pty/pty_harness.h"
 #include "support/files.h"
 #include "support/input_contract.h"
+#include "support/quiz_script.h"
 
 namespace platform::contract {
 namespace {
-
-// UTF-8 of one character.
-std::string utf8(char32_t c) {
-  std::string bytes;
-  if (c < 0x80) {
-    bytes.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return bytes;
-}
 
 // The bytes an xterm sends for a key (a terminal has no Ctrl+Break).
 std::string bytesFor(const Key& key) {
@@ -128,13 +113,11 @@ struct PosixSide {
       std::string bytes;
       switch (typing.kind) {
         case Typing::Kind::press: bytes = bytesFor(typing.key); break;
-        case Typing::Kind::compose: bytes = utf8(typing.text.at(0)); break;
+        case Typing::Kind::compose: bytes = script::utf8(typing.text.at(0)); break;
         case Typing::Kind::paste:
-          for (std::size_t i = 0; i < typing.text.size(); ++i) {
-            const char32_t c = typing.text[i];
-            if (c == U'\r' && i + 1 < typing.text.size() && typing.text[i + 1] == U'\n') continue;
-            bytes += c == U'\n' ? std::string("\r") : utf8(c);
-          }
+          forEachPasted(typing.text, [&](char32_t c) {
+            bytes += c == U'\n' ? std::string("\r") : script::utf8(c);
+          });
           break;
         case Typing::Kind::interrupt:
           if (!gone) go();

@@ -14,15 +14,6 @@
 namespace platform::contract {
 namespace {
 
-// The lines ends of a pasted text, CR LF, LF or CR, each one line end.
-template <typename Each>
-void forEachPasted(const std::u32string& text, Each each) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-    each(text[i] == U'\r' ? U'\n' : text[i]);
-  }
-}
-
 // The key of a glyph typed as text on the PC: its code page 437 code.
 std::optional<Key> glyphKey(char32_t c) {
   const int code = cp437FromUnicode(c);
