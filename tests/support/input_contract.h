@@ -93,10 +93,10 @@ struct Arrived {
 };
 
 inline constexpr std::array<std::string_view, 30> keyNames = {
-    "character", "enter", "escape", "backspace", "tab",   "insert", "del",      "home",
-    "end",       "pageUp", "pageDown", "up",     "down",  "left",   "right",    "f1",
-    "f2",        "f3",     "f4",       "f5",     "f6",    "f7",     "f8",       "f9",
-    "f10",       "f11",    "f12",      "break",  "printScreen", "endOfInput"};
+    "character", "enter",  "escape",   "backspace", "tab",         "insert",    "del",   "home",
+    "end",       "pageUp", "pageDown", "up",        "down",        "left",      "right", "f1",
+    "f2",        "f3",     "f4",       "f5",        "f6",          "f7",        "f8",    "f9",
+    "f10",       "f11",    "f12",      "break",     "printScreen", "endOfInput"};
 
 // A key as the tests compare it: a character by its code (marked "text" when
 // it arrived as a glyph typed or pasted), with Alt where held, since Alt
@@ -174,10 +174,14 @@ TYPED_TEST_SUITE_P(InputContract);
 // Characters, the named keys and their modifiers, each as the key it is.
 TYPED_TEST_P(InputContract, KeysArriveAsTheKeysPressed) {
   const Stage keys = {
-      Typing::press(charKey('a')),           Typing::press(charKey('Z')),
-      Typing::press(namedKey(KeyName::enter)), Typing::press(namedKey(KeyName::left)),
-      Typing::press(namedKey(KeyName::left, mod::ctrl)), Typing::press(namedKey(KeyName::home)),
-      Typing::press(namedKey(KeyName::f1)),    Typing::press(charKey(1, mod::ctrl)),
+      Typing::press(charKey('a')),
+      Typing::press(charKey('Z')),
+      Typing::press(namedKey(KeyName::enter)),
+      Typing::press(namedKey(KeyName::left)),
+      Typing::press(namedKey(KeyName::left, mod::ctrl)),
+      Typing::press(namedKey(KeyName::home)),
+      Typing::press(namedKey(KeyName::f1)),
+      Typing::press(charKey(1, mod::ctrl)),
       Typing::press(charKey('a', mod::alt)),
   };
   this->checkRow("keys", [&] {
@@ -204,13 +208,11 @@ TYPED_TEST_P(InputContract, ComposedCharactersArriveAsTheirGlyphs) {
   };
   for (const Row& row : rows) {
     this->checkRow(row.name, [&] {
-      EXPECT_EQ(this->keysOf({Typing::compose(row.c), Typing::press(charKey('b'))}),
-                [&] {
-                  std::vector<std::string> keys = row.keys;
-                  keys.push_back("char 98");
-                  return keys;
-                }())
-          << row.name;
+      EXPECT_EQ(this->keysOf({Typing::compose(row.c), Typing::press(charKey('b'))}), [&] {
+        std::vector<std::string> keys = row.keys;
+        keys.push_back("char 98");
+        return keys;
+      }()) << row.name;
     });
   }
 }
@@ -318,9 +320,8 @@ TYPED_TEST_P(InputContract, TheBreakArrivesFromEachSource) {
       steps.ready();
       steps.note(arrival(platform.waitKey()));
     });
-    this->checkRow("interrupt while a key is awaited", [&] {
-      EXPECT_EQ(arrived.notes, std::vector<std::string>{"break"});
-    });
+    this->checkRow("interrupt while a key is awaited",
+                   [&] { EXPECT_EQ(arrived.notes, std::vector<std::string>{"break"}); });
   }
   if (!TypeParam::redirects) return;  // this side's standard input is always the console
   auto firstBytes = [&](const InputCase& how, int count) {
@@ -346,9 +347,8 @@ TYPED_TEST_P(InputContract, TheBreakArrivesFromEachSource) {
   InputCase awaited;
   awaited.inputHeld = true;
   awaited.stages = {{Typing::interrupt()}};
-  this->checkRow("interrupt while redirected input is awaited", [&] {
-    EXPECT_EQ(firstBytes(awaited, 1), std::vector<std::string>{"byte 3"});
-  });
+  this->checkRow("interrupt while redirected input is awaited",
+                 [&] { EXPECT_EQ(firstBytes(awaited, 1), std::vector<std::string>{"byte 3"}); });
 }
 
 // A redirected input gives every byte value as it is, across the read
@@ -370,8 +370,7 @@ TYPED_TEST_P(InputContract, ARedirectedInputGivesEveryByteThenEnds) {
       if (got.size() > bytes.size()) break;
     }
     steps.note(got == bytes ? "every byte" : "bytes differ from " + std::to_string(got.size()));
-    steps.note(byteArrival(platform.readInputByte()) + " " +
-               byteArrival(platform.readInputByte()));
+    steps.note(byteArrival(platform.readInputByte()) + " " + byteArrival(platform.readInputByte()));
     steps.note(platform.inputByteWaiting() ? "the end waiting" : "a wait");
   });
   this->checkRow("redirected input", [&] {
@@ -385,7 +384,6 @@ REGISTER_TYPED_TEST_SUITE_P(InputContract, KeysArriveAsTheKeysPressed,
                             APasteArrivesWholeWithItsLineEndAsEnter,
                             ABurstOfRefusedBatchesRingsOneBell,
                             KeysTypedAheadAreGoneAfterADiscardAndAtEveryEnd,
-                            TheBreakArrivesFromEachSource,
-                            ARedirectedInputGivesEveryByteThenEnds);
+                            TheBreakArrivesFromEachSource, ARedirectedInputGivesEveryByteThenEnds);
 
 }  // namespace platform::contract

@@ -66,7 +66,9 @@ class PipeSteps final : public Steps {
   int typed_;
 };
 
-constexpr std::string_view doneLine = "\x01" "done";
+constexpr std::string_view doneLine =
+    "\x01"
+    "done";
 
 struct PosixSide {
   static constexpr bool redirects = true;
