@@ -43,9 +43,10 @@ std::string PainterRoundTrip::update() {
   }
   std::string difference = firstDifference(memory, picture_, utf8_, top);
   if (!difference.empty()) return difference;
-  if (picture_.bells() - bellsBefore != bellsRung_) {
-    return std::to_string(bellsRung_) + " bells rung, " +
-           std::to_string(picture_.bells() - bellsBefore) + " heard";
+  // The bells rung since the last update are heard as one.
+  const int bellsHeard = picture_.bells() - bellsBefore;
+  if (bellsHeard != (bellsRung_ > 0 ? 1 : 0)) {
+    return std::to_string(bellsRung_) + " bells rung, " + std::to_string(bellsHeard) + " heard";
   }
   bellsRung_ = 0;
   const ShownCursor shown = picture_.cursor();

@@ -75,7 +75,8 @@ function serveFolder(folder) {
 }
 
 // What the user sees: every row's text (trailing blanks left out), the
-// cursor, the bells sounded and whether the run has ended.
+// cursor, the bells the page was given and the tones it started for them,
+// and whether the run has ended.
 async function look(page) {
   return page.evaluate(() => {
     const rows = Array.from(document.querySelectorAll('#screen > div:not(#cursor)'),
@@ -91,6 +92,7 @@ async function look(page) {
         shape: cursor.className === 'insert' ? 'block' : 'underline',
       },
       bells: Number(document.getElementById('screen').dataset.bells || 0),
+      tones: Number(document.getElementById('screen').dataset.tones || 0),
       ended: ended.hidden ? null : ended.textContent.replace(/\s+/g, ' ').trim(),
     };
   });

@@ -68,7 +68,7 @@ void DisplayChanges::clear() {
     anyCell_ = false;
   }
   scrolls_.clear();
-  bells_ = 0;
+  bell_ = false;
 }
 
 Display::Display(DisplaySize size, bool cursorVisible)

@@ -16,7 +16,13 @@ namespace platform {
 
 // What changed in the text memory since the side last drew it: the cells
 // written (each row's changed cells, with the span from its first to its
-// last), the scrolls in the order they came, and the bells rung.
+// last), the scrolls in the order they came, and whether the bell rang.
+//
+// The bells rung between two flushes sound as one bell, on every side: the
+// program can ring several before the user hears any (a batch refused and
+// the key of no use that came after it, keys typed ahead that ring one
+// after the other), and tones started at one instant are one louder tone,
+// not more bells. A terminal sounds a burst of its own bells once too.
 class DisplayChanges {
  public:
   explicit DisplayChanges(DisplaySize size);
@@ -37,7 +43,7 @@ class DisplayChanges {
   // freed bottom row changed as a whole. Scrolls of the same rows one after
   // the other are one scroll of several lines.
   void scroll(int top, int bottom);
-  void ring() { ++bells_; }
+  void ring() { bell_ = true; }
 
   bool anyCell() const { return anyCell_; }
   bool rowChanged(int row) const { return rows_[static_cast<std::size_t>(row)].changed; }
@@ -46,11 +52,12 @@ class DisplayChanges {
   int spanLast(int row) const { return rows_[static_cast<std::size_t>(row)].last; }
   bool cellChanged(CellPlace place) const { return cells_[index(place)]; }
   const std::vector<Scroll>& scrolls() const { return scrolls_; }
-  int bells() const { return bells_; }
-  bool empty() const { return !anyCell_ && scrolls_.empty() && bells_ == 0; }
+  // The bell to sound at this flush: one, however many were rung.
+  bool bell() const { return bell_; }
+  bool empty() const { return !anyCell_ && scrolls_.empty() && !bell_; }
 
   void clearScrolls() { scrolls_.clear(); }
-  void clearBells() { bells_ = 0; }
+  void clearBell() { bell_ = false; }
   // Everything was drawn: no change is left.
   void clear();
 
@@ -70,7 +77,7 @@ class DisplayChanges {
   std::vector<RowSpan> rows_;  // from index 1
   bool anyCell_ = false;
   std::vector<Scroll> scrolls_;
-  int bells_ = 0;
+  bool bell_ = false;
 };
 
 // The display's state and its operations, as `Platform` promises them: runs

@@ -339,6 +339,16 @@ def print_report(report):
     sys.stdout.flush()
 
 
+def chosen_terminals(names):
+    """The terminals that the names given on the command line choose (all of
+    them when none is given), by their names or their adapters' class names,
+    in any case; a terminal named chooses its variant with a configured
+    cursor too."""
+    wanted = [name.lower() for name in names]
+    return [c for c in terminals.ALL if not wanted or c.name.lower() in wanted or
+            c.name.split(",")[0].lower() in wanted or c.__name__.lower() in wanted]
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__.strip())
@@ -347,10 +357,7 @@ def main(argv):
     if not os.access(quiz, os.X_OK):
         print("runner: %s is not an executable quiz" % quiz)
         return 2
-    wanted = [name.lower() for name in argv[2:]]
-    # A terminal named chooses its variant with a configured cursor too.
-    chosen = [c for c in terminals.ALL if not wanted or c.name.lower() in wanted or
-              c.name.split(",")[0].lower() in wanted or c.__name__.lower() in wanted]
+    chosen = chosen_terminals(argv[2:])
     root = tempfile.mkdtemp(prefix="mvq-emulators.")
     os.chmod(root, 0o755)  # a compositor's user other than root reaches its folder
     started = time.monotonic()

@@ -365,8 +365,16 @@ TEST_F(PainterTest, CursorIsHiddenDuringLargeUpdatesThatJump) {
   expectCursor(underlineAt({11, 3}));
 }
 
-TEST_F(PainterTest, BellIsOneBelPerCall) {
+// The bells rung since the last update are one BEL; an update without a
+// bell sends none.
+TEST_F(PainterTest, TheBellsOfOneUpdateAreOneBel) {
   display_.bell();
+  display_.bell();
+  display_.teletype(7, 7);
+  update();
+  EXPECT_EQ(picture_.bells(), 1);
+  update();
+  EXPECT_EQ(picture_.bells(), 1);
   display_.bell();
   update();
   EXPECT_EQ(picture_.bells(), 2);

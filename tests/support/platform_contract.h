@@ -1,5 +1,5 @@
 // What every platform side promises through `Platform`, as typed tests that
-// each side runs: the display operations as the display then shows them,
+// each side runs: the display operations as the display then shows them, the bells,
 // the keys typed ahead through a pause and a discard, and the standard
 // streams. A side brings an adapter that runs a case's body on a fresh
 // platform of its own and reads back what was shown; one line then runs the
@@ -182,16 +182,36 @@ TYPED_TEST_P(PlatformContract, CursorShowsItsPlaceAndShapeOrIsHidden) {
   }
 }
 
-TYPED_TEST_P(PlatformContract, EveryBellIsHeard) {
-  const Shown shown = this->run([](Platform& platform, Steps&) {
-    platform.blankRows(1, 25, 7);
-    platform.bell();
-    platform.flush();
-    platform.bell();
-    platform.teletype(7, 7);
-  });
-  EXPECT_EQ(shown.bells, 3);
-  EXPECT_EQ(shown.row(1), "");  // the teletype's bell writes no cell
+// The bells rung between two flushes sound as one bell, however many were
+// rung (the bell operation and the teletype's code 7 alike); each flush
+// after a bell sounds it again, and one after none sounds nothing.
+TYPED_TEST_P(PlatformContract, TheBellsBetweenTwoFlushesSoundAsOne) {
+  struct Case {
+    std::vector<int> rungBeforeEachFlush;
+    int heard;
+  };
+  const std::vector<Case> cases = {
+      {{1}, 1}, {{0}, 0}, {{2}, 1}, {{610}, 1}, {{1, 1}, 2}, {{3, 0, 2, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    const Shown shown = this->run([&](Platform& platform, Steps&) {
+      platform.blankRows(1, 25, 7);
+      platform.flush();
+      for (int rung : c.rungBeforeEachFlush) {
+        for (int bell = 0; bell < rung; ++bell) {
+          if (bell % 2 == 0) {
+            platform.bell();
+          } else {
+            platform.teletype(7, 7);
+          }
+        }
+        platform.flush();
+      }
+    });
+    const std::string which = "case " + std::to_string(&c - cases.data());
+    EXPECT_EQ(shown.bells, c.heard) << which;
+    EXPECT_EQ(shown.row(1), "") << which;  // the teletype's bell writes no cell
+  }
 }
 
 // Keys typed ahead stay waiting through a pause and are gone after a
@@ -260,7 +280,8 @@ TYPED_TEST_P(PlatformContract, StreamsAreTheConsoleUnlessRedirected) {
 REGISTER_TYPED_TEST_SUITE_P(PlatformContract, RunsAndCellsStopAtTheRowsEnd,
                             ScrollsMoveRowsUpAndBlanksClearWholeRows,
                             TeletypeMovesByItsControlsAndScrollsTheWholeDisplayFromTheLastRow,
-                            CursorShowsItsPlaceAndShapeOrIsHidden, EveryBellIsHeard,
+                            CursorShowsItsPlaceAndShapeOrIsHidden,
+                            TheBellsBetweenTwoFlushesSoundAsOne,
                             PauseKeepsTheKeysTypedAheadAndDiscardDropsThem,
                             StreamsAreTheConsoleUnlessRedirected);
 

@@ -259,6 +259,79 @@ test('a paste goes through the line editor\'s batches: one that does not fit is 
   await finish(page);
 });
 
+// A long paste rings a burst of bells, one batch after another refused once
+// the line is full: the page is given one bell and starts one tone. The
+// line keeps 15 batches (240 characters) and takes a key after.
+test('a paste of 10,000 characters keeps 240 of them and starts one tone', async () => {
+  const page = await h.openQuiz(shared.browser, 'served', shared.server);
+  await menuPaste(page, 'a'.repeat(10000));
+  let view = await h.waitFor(page, (v) => v.cursor.visible && v.cursor.row === 9 && v.cursor.column === 3,
+    '240 characters');
+  assert.deepEqual(view.rows.slice(5, 9), [`? ${'a'.repeat(78)}`, 'a'.repeat(80), 'a'.repeat(80), 'aa']);
+  assert.deepEqual([view.bells, view.tones], [1, 1]);
+  await h.typeKeys(page, 'x');
+  view = await h.waitFor(page, (v) => v.rows[8] === 'aax', 'the key after the paste');
+  assert.deepEqual([view.bells, view.tones], [1, 1]);
+  await finish(page);
+});
+
+// A bell that comes while the tone of the one before sounds starts no tone
+// of its own. The page's clock is held, so that the first tone is still
+// sounding, and then moved past it.
+test('a bell while a tone sounds starts no tone; one after it does', async () => {
+  const page = await h.openQuiz(shared.browser, 'served', shared.server);
+  await page.evaluate(() => {
+    window.mvqHeldClock = performance.now();
+    performance.now = () => window.mvqHeldClock;
+  });
+  const steps = [
+    // keys, milliseconds the clock moves before them, bells and tones after
+    ['{Up}', 0, 1, 1],
+    ['{Down}', 0, 2, 1],
+    ['{PgUp}', 100, 3, 1],
+    ['{Up}', 1000, 4, 2],
+  ];
+  for (const [keys, moved, bells, tones] of steps) {
+    await page.evaluate((ms) => { window.mvqHeldClock += ms; }, moved);
+    await h.typeKeys(page, keys);
+    const view = await h.waitFor(page, (v) => v.bells === bells, `the bell of ${keys}`);
+    assert.equal(view.tones, tones, `the tones after ${keys}`);
+  }
+  await finish(page);
+});
+
+// A soft keyboard deletes through the empty text field with no key of its
+// own (Android's keyboards): each deletion is the key it means, a word's one
+// character's. While a word is composed the field holds it, and a deletion
+// edits the word: the line is left alone (x typed after shows it).
+test('a soft keyboard\'s deletions through the text field are Backspace and Del', async () => {
+  const page = await h.openQuiz(shared.browser, 'served', shared.server);
+  const cases = [
+    // keys before, the field's text, the input type, the line after
+    ['cMar', '', 'deleteContentBackward', '? cMa'],
+    ['cMar{Left}{Left}', '', 'deleteContentForward', '? cMr'],
+    ['cMar', '', 'deleteWordBackward', '? cMa'],
+    ['cMar{Home}', '', 'deleteWordForward', '? Mar'],
+    ['cMar', 'ca', 'deleteContentBackward', '? cMarx'],
+  ];
+  for (const [keys, composed, inputType, line] of cases) {
+    await h.typeKeys(page, `{Esc}${keys}`);
+    await h.waitFor(page, (v) => v.rows[5].startsWith('? cMar'), `${keys} typed`);
+    const taken = await page.evaluate((text, type) => {
+      const field = document.getElementById('keys');
+      field.value = text;
+      const deletion = new InputEvent('beforeinput', { inputType: type, bubbles: true, cancelable: true });
+      const prevented = !field.dispatchEvent(deletion);
+      field.value = '';
+      return prevented;
+    }, composed, inputType);
+    assert.equal(taken, composed === '', `${inputType} with "${composed}" in the field taken`);
+    if (composed !== '') await h.typeKeys(page, '{End}x');
+    await h.waitFor(page, (v) => v.rows[5] === line, `${inputType} after ${keys}`);
+  }
+  await finish(page);
+});
+
 // Copy keys with text selected: the page's copy carries the selected text,
 // each row's trailing blanks left out, and the run goes on. Without a
 // selection Ctrl+C breaks off as always.

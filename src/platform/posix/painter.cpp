@@ -494,8 +494,8 @@ PainterUpdate Painter::update(const TextMemory& model, DisplayChanges& changes,
   frameRows(cursor.place.row);
   out_.clear();
   newlyTaken_ = {};
-  out_.append(static_cast<std::size_t>(changes.bells()), '\a');
-  changes.clearBells();
+  if (changes.bell()) out_ += '\a';
+  changes.clearBell();
   const std::size_t bodyStart = out_.size();
   drawing_ = false;
   jumps_ = false;

@@ -65,7 +65,7 @@ std::string SimPc::idleRow(int r) const {
 
 void SimPc::flush() {
   ++flushes_;
-  bellsFlushed_ += display_.changes().bells();
+  if (display_.changes().bell()) ++bellsSounded_;
   display_.changes().clear();
   shown_ = Shown{display_.memory(), display_.cursorVisible(), display_.cursorShape()};
 }
@@ -91,6 +91,7 @@ void SimPc::displayed(const Operation& operation) {
       break;
     case Kind::hide: trace_.push_back("hide"); break;
     case Kind::teletype: {
+      if (operation.characters.front() == control::bell) ++bellsRung_;
       // The teletype's characters one after another in one line, a line
       // of their own for each attribute.
       const std::string start = "teletype " + std::to_string(operation.attribute) + " ";
@@ -100,7 +101,7 @@ void SimPc::displayed(const Operation& operation) {
       trace_.back() += characters();
       break;
     }
-    case Kind::bell: break;
+    case Kind::bell: ++bellsRung_; break;
   }
 }
 

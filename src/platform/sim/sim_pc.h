@@ -57,7 +57,11 @@ class SimPc final : public DisplayPlatform {
   CellPlace cursor() const { return display_.cursor(); }
   bool cursorVisible() const { return display_.cursorVisible(); }
   CursorShape cursorShape() const { return display_.cursorShape(); }
-  int bellCount() const { return bellsFlushed_ + display_.changes().bells(); }
+  // How often the program rang the bell (the bell operation and the
+  // teletype's code 7), and how many bells the flushes sounded: the bells
+  // rung between two flushes sound as one.
+  int bellCount() const { return bellsRung_; }
+  int bellsSounded() const { return bellsSounded_; }
   const std::string& output() const { return output_; }
   const std::vector<std::string>& trace() const { return trace_; }
   void clearTrace() { trace_.clear(); }
@@ -107,7 +111,8 @@ class SimPc final : public DisplayPlatform {
  private:
   void displayed(const Operation& operation) override;
 
-  int bellsFlushed_ = 0;       // bells rung before the last flush
+  int bellsRung_ = 0;
+  int bellsSounded_ = 0;
   bool teletypeLast_ = false;  // the last operation traced was the teletype's
   int pauses_ = 0;
   int flushes_ = 0;

@@ -8,13 +8,14 @@
 
 // clang-format off
 EM_JS(void, mvqDraw, (const std::uint16_t* rows, int rowCount, int width, int cursorRow,
-                      int cursorColumn, int cursorVisible, int cursorBlock, int bells), {
-  mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bells);
+                      int cursorColumn, int cursorVisible, int cursorBlock, int bell), {
+  mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bell);
 });
 
 // The page's next queued event: a keydown's modifier flags (0 to 31), with
-// its key and code written into the buffers, or 256 plus the code point of a
-// character typed as text; -1 when nothing is queued.
+// its key and code written into the buffers; 64 for a deletion through the
+// text field, its input type written into the key buffer; or 256 plus the
+// code point of a character typed as text; -1 when nothing is queued.
 EM_JS(int, mvqTakeEvent, (char* key, int keySize, char* code, int codeSize), {
   return mvqPage.takeEvent(key, keySize, code, codeSize);
 });
@@ -31,7 +32,14 @@ EM_ASYNC_JS(void, mvqSleep, (int milliseconds), {
 namespace platform::web {
 
 namespace {
+constexpr int deletionEvent = 64;
 constexpr int textEvent = 256;
+
+std::optional<Key> keyOfEvent(int event, const char* key, const char* code) {
+  if (event >= textEvent) return keyFromCharacter(static_cast<char32_t>(event - textEvent));
+  if (event == deletionEvent) return keyFromDeletion(key);
+  return keyFromKeyboardEvent(key, code, static_cast<unsigned>(event));
+}
 }  // namespace
 
 // The rows go over as one block of 16-bit units: for each row its number,
@@ -47,21 +55,18 @@ void BrowserPage::draw(const Drawing& drawing) {
   }
   const CursorView& c = drawing.cursor;
   mvqDraw(buffer_.data(), static_cast<int>(drawing.rows.size()), width, c.place.row, c.place.column,
-          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bells);
+          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bell ? 1 : 0);
 }
 
-// Events that are no key of the quiz (a modifier alone, a dead key) are
-// passed over.
+// Events that are no key of the quiz (a modifier alone, a dead key, a
+// deletion of a kind the quiz has no key for) are passed over.
 std::optional<Key> BrowserPage::takeKey() {
   char key[64];
   char code[64];
   for (;;) {
     const int event = mvqTakeEvent(key, sizeof key, code, sizeof code);
     if (event < 0) return std::nullopt;
-    const std::optional<Key> found =
-        event >= textEvent ? keyFromCharacter(static_cast<char32_t>(event - textEvent))
-                           : keyFromKeyboardEvent(key, code, static_cast<unsigned>(event));
-    if (found) return found;
+    if (const std::optional<Key> found = keyOfEvent(event, key, code)) return found;
   }
 }
 

@@ -161,4 +161,18 @@ std::optional<Key> keyFromCharacter(char32_t c) {
   return charKey(static_cast<std::uint8_t>(code));
 }
 
+// A word's deletion is one character's: the line editor has no key that
+// deletes a word, and the keys it has for the word's start (Ctrl+Left,
+// Ctrl+B) do not delete, so no keys would do it without the page knowing
+// the line.
+std::optional<Key> keyFromDeletion(std::string_view inputType) {
+  if (inputType == "deleteContentBackward" || inputType == "deleteWordBackward") {
+    return namedKey(KeyName::backspace);
+  }
+  if (inputType == "deleteContentForward" || inputType == "deleteWordForward") {
+    return namedKey(KeyName::del);
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform::web

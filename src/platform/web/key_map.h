@@ -1,6 +1,7 @@
 // The keys of a web page: a keydown event's `key` and `code` values and its
-// modifier flags, and the characters that the page's text field receives
-// (composed with a dead key or an input method), as the platform's keys.
+// modifier flags, the characters that the page's text field receives
+// (composed with a dead key or an input method) and the deletions made
+// through it, as the platform's keys.
 //
 // A page gets key identities directly, so nothing is guessed: "Home" is Home,
 // "ArrowLeft" with Ctrl is Ctrl+Left. A Ctrl combination gives the control
@@ -35,5 +36,10 @@ std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view c
 // The key of a character typed as text (marked as text beyond ASCII), or
 // none when code page 437 has no such character.
 std::optional<Key> keyFromCharacter(char32_t c);
+
+// The key that a deletion through the page's empty text field means, by
+// the input event's `inputType` (a soft keyboard deletes so, with no key
+// event of its own), or none for any other input.
+std::optional<Key> keyFromDeletion(std::string_view inputType);
 
 }  // namespace platform::web

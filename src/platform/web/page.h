@@ -30,11 +30,11 @@ struct CursorView {
 };
 
 // What one flush changes on the page: the rows whose cells changed, the
-// cursor, and how often the bell sounded since the last draw.
+// cursor, and whether the bell rang since the last draw.
 struct Drawing {
   std::vector<RowDrawing> rows;
   CursorView cursor;
-  int bells = 0;
+  bool bell = false;
 };
 
 class Page {

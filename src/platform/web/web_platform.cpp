@@ -26,7 +26,7 @@ bool WebPlatform::rowToDraw(int row) const {
   });
 }
 
-// One draw: the rows that changed as glyphs, the cursor, the bells. A flush
+// One draw: the rows that changed as glyphs, the cursor, the bell. A flush
 // that changes nothing draws nothing.
 void WebPlatform::flush() {
   const CursorView cursor{display_.cursor(), display_.cursorVisible(), display_.cursorShape()};
@@ -34,7 +34,7 @@ void WebPlatform::flush() {
   if (changes.empty() && drawnOnce_ && cursor == drawnCursor_) return;
   Drawing drawing;
   drawing.cursor = cursor;
-  drawing.bells = changes.bells();
+  drawing.bell = changes.bell();
   const TextMemory& memory = display_.memory();
   const DisplaySize size = memory.size();
   for (int row = 1; row <= size.height && changes.anyCell(); ++row) {
@@ -59,9 +59,14 @@ void WebPlatform::takeQueuedKeys() {
   while (std::optional<Key> key = page_.takeKey()) keys_.push_back(*key);
 }
 
+// The page shows nothing new until the program waits: the browser draws and
+// sounds only between the script's turns, and the program gives up its turn
+// only in the wait. A key already queued is taken without a draw, so that
+// keys typed ahead (a paste) are drawn once, and the bells they ring sound
+// as one, when the program has caught up with them.
 Key WebPlatform::waitKey() {
-  flush();
   takeQueuedKeys();
+  if (keys_.empty()) flush();
   while (keys_.empty()) {
     page_.awaitKey();
     takeQueuedKeys();

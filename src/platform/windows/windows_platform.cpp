@@ -332,7 +332,7 @@ void WindowsPlatform::flush() {
   if (screen_ != INVALID_HANDLE_VALUE) {
     for (const DisplayChanges::Scroll& scroll : changes.scrolls()) drawScroll(scroll);
     drawRowSpans();
-    for (int bell = 0; bell < changes.bells(); ++bell) {
+    if (changes.bell()) {
       DWORD written;
       WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
       ++bellsSounded_;

@@ -32,7 +32,7 @@ struct SimSide {
     shown.cursor = pc.cursor();
     shown.cursorVisible = pc.cursorVisible();
     shown.cursorShape = pc.cursorShape();
-    shown.bells = pc.bellCount();
+    shown.bells = pc.bellsSounded();
     shown.notes = std::move(steps.notes);
     shown.output = pc.output();
     return shown;
@@ -53,7 +53,7 @@ class PicturePage final : public web::Page {
       rows_.at(static_cast<std::size_t>(row.row - 1)) = row.glyphs;
     }
     cursor_ = drawing.cursor;
-    bells_ += drawing.bells;
+    if (drawing.bell) ++bells_;
   }
   std::optional<Key> takeKey() override {
     if (keys.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform::web {
 namespace {
@@ -102,6 +103,25 @@ TEST(KeyFromCharacter, GivesTheCodePage437CodeMarkedAsTextOrNothing) {
   // clang-format on
   for (const auto& [c, expected] : cases) {
     EXPECT_EQ(keyFromCharacter(c), expected) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+// A soft keyboard's deletions through the empty text field, by input type:
+// a word's deletion is one character's, since the line editor has no key
+// that deletes a word; other input is no key.
+TEST(KeyFromDeletion, GivesBackspaceOrDelByTheDeletionsDirection) {
+  const std::pair<const char*, std::optional<Key>> cases[] = {
+      {"deleteContentBackward", namedKey(KeyName::backspace)},
+      {"deleteContentForward", namedKey(KeyName::del)},
+      {"deleteWordBackward", namedKey(KeyName::backspace)},
+      {"deleteWordForward", namedKey(KeyName::del)},
+      {"deleteSoftLineBackward", std::nullopt},
+      {"deleteByCut", std::nullopt},
+      {"insertText", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [inputType, expected] : cases) {
+    EXPECT_EQ(keyFromDeletion(inputType), expected) << inputType;
   }
 }
 

@@ -129,14 +129,19 @@ TEST_F(WebPlatformTest, TheCursorIsDrawnWhereAndAsItIsShownAndAMoveAloneIsOneDra
   for (const Drawing& d : page.draws) EXPECT_TRUE(d.rows.empty());
 }
 
-TEST_F(WebPlatformTest, BellsSinceTheLastDrawAreCountedInTheNextOne) {
+// The bells since the last draw are one bell of the next; a draw for
+// another change has none.
+TEST_F(WebPlatformTest, BellsSinceTheLastDrawAreOneBellOfTheNext) {
   web.bell();
   web.teletype(7, 7);
   web.flush();
   web.flush();
-  ASSERT_EQ(page.draws.size(), 1u);
-  EXPECT_EQ(page.draws[0].bells, 2);
+  putText({2, 1}, "x");
+  web.flush();
+  ASSERT_EQ(page.draws.size(), 2u);
+  EXPECT_TRUE(page.draws[0].bell);
   EXPECT_TRUE(page.draws[0].rows.empty());
+  EXPECT_FALSE(page.draws[1].bell);
 }
 
 // A scroll of the text area redraws its rows and leaves the bottom row; the
@@ -160,20 +165,26 @@ TEST_F(WebPlatformTest, ScrollsRedrawTheRowsTheyMoved) {
   EXPECT_EQ(web.displayCursor(), (CellPlace{25, 4}));
 }
 
-// The wait for a key shows the screen first; keys come in the order typed;
-// with none queued the program is suspended until the page has one.
-TEST_F(WebPlatformTest, WaitKeyDrawsFirstThenTakesQueuedKeysInOrderAndAwaitsTheNext) {
+// Keys come in the order typed; one already queued is taken without a
+// draw, and with none queued the screen is drawn, its bells with it, and the
+// program is suspended until the page has a key.
+TEST_F(WebPlatformTest, WaitKeyTakesQueuedKeysInOrderAndDrawsOnlyBeforeItAwaitsTheNext) {
   page.queued = {charKey('a'), namedKey(KeyName::home)};
   page.arriving = {{charKey('b')}};
   putText({6, 1}, "? ");
   EXPECT_TRUE(web.keyWaiting());
   EXPECT_EQ(web.waitKey(), charKey('a'));
-  ASSERT_EQ(page.draws.size(), 1u);
+  web.bell();
   EXPECT_EQ(web.waitKey(), namedKey(KeyName::home));
+  web.bell();
   EXPECT_FALSE(web.keyWaiting());
   EXPECT_EQ(page.awaits, 0);
+  EXPECT_TRUE(page.draws.empty());
   EXPECT_EQ(web.waitKey(), charKey('b'));
   EXPECT_EQ(page.awaits, 1);
+  ASSERT_EQ(page.draws.size(), 1u);
+  EXPECT_EQ(page.draws[0].rows.at(0).row, 6);
+  EXPECT_TRUE(page.draws[0].bell);
 }
 
 // The exit prompt: keys typed during its pause stay waiting until they are

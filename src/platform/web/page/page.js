@@ -267,11 +267,24 @@ var mvqPage = (function () {
 
   // --- The bell -------------------------------------------------------------
 
+  // A draw brings at most one bell (the program sounds the bells of one
+  // draw as one). A bell that comes while the tone of the one before still
+  // sounds starts no tone of its own: tones laid over each other are one
+  // louder tone, not more bells. The page counts the bells it was given and
+  // the tones it started.
+  const toneMs = 120;
   let audio = null;
   let bellsRung = 0;
-  function ring(times) {
-    bellsRung += times;
+  let tonesStarted = 0;
+  let toneEnds = -Infinity;
+  function ring() {
+    bellsRung += 1;
     screen.dataset.bells = bellsRung;
+    const now = performance.now();
+    if (now < toneEnds) return;
+    toneEnds = now + toneMs;
+    tonesStarted += 1;
+    screen.dataset.tones = tonesStarted;
     try {
       audio = audio || new AudioContext();
       const start = audio.currentTime;
@@ -283,7 +296,7 @@ var mvqPage = (function () {
       tone.connect(volume);
       volume.connect(audio.destination);
       tone.start(start);
-      tone.stop(start + 0.12);
+      tone.stop(start + toneMs / 1000);
     } catch (e) {
       // A page without sound still counts its bells.
     }
@@ -432,6 +445,15 @@ var mvqPage = (function () {
   field.addEventListener('input', (e) => {
     if (!e.isComposing) takeText();
   });
+  // A soft keyboard deletes through the text field and sends no key for it
+  // (Android's keyboards): a deletion from the empty field is the key the
+  // user means, which the program tells from its input type. While a word
+  // is composed the field holds it, and a deletion edits the word.
+  field.addEventListener('beforeinput', (e) => {
+    if (!running || field.value !== '' || !e.inputType.startsWith('delete')) return;
+    e.preventDefault();
+    queue({ deletion: e.inputType });
+  });
   field.addEventListener('compositionupdate', (e) => {
     composing.textContent = e.data;
     composing.hidden = !e.data;
@@ -528,8 +550,8 @@ var mvqPage = (function () {
   let fitted = false;
   return {
     // One flush of the program: the changed rows (from `rows`, a block of
-    // 16-bit units: row number, glyphs, attributes), the cursor, the bells.
-    draw(rowsAt, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bells) {
+    // 16-bit units: row number, glyphs, attributes), the cursor, the bell.
+    draw(rowsAt, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bell) {
       let at = rowsAt >> 1;
       for (let i = 0; i < rowCount; i++) {
         const row = HEAPU16[at];
@@ -549,7 +571,7 @@ var mvqPage = (function () {
         fitGrid();
       }
       placeCursor(cursorRow, cursorColumn, cursorVisible !== 0, cursorBlock !== 0);
-      if (bells > 0) ring(bells);
+      if (bell !== 0) ring();
     },
 
     // The next queued event for the program (see the platform's page).
@@ -557,6 +579,10 @@ var mvqPage = (function () {
       const event = events.shift();
       if (!event) return -1;
       if (event.text !== undefined) return 256 + event.text;
+      if (event.deletion !== undefined) {
+        stringToUTF8(event.deletion, keyAt, keySize);
+        return 64;
+      }
       stringToUTF8(event.key, keyAt, keySize);
       stringToUTF8(event.code, codeAt, codeSize);
       return event.mods;
