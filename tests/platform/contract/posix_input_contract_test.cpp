@@ -75,7 +75,8 @@ struct PosixSide {
   static constexpr bool hasBreakKey = false;
   static constexpr bool interrupts = true;
   static const char* knownFault(std::string_view row) {
-    if (row == "a burst of refused batches") return "a burst of bells is not merged into one";
+    // Each flush's bell goes out; the terminal rate-limits its own bells.
+    if (row == "a burst of refused batches") return "a burst of bells is sent as one per flush";
     return nullptr;
   }
 

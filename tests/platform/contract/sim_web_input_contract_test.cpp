@@ -59,10 +59,7 @@ struct SimSide {
   static constexpr bool redirects = true;
   static constexpr bool hasBreakKey = true;
   static constexpr bool interrupts = false;  // nothing outside its keyboard breaks
-  static const char* knownFault(std::string_view row) {
-    if (row == "a burst of refused batches") return "a burst of bells is not merged into one";
-    return nullptr;
-  }
+  static const char* knownFault(std::string_view) { return nullptr; }
 
   static Arrived run(const InputCase& how, const Body& body) {
     sim::SimPc pc;
@@ -72,7 +69,7 @@ struct SimSide {
     SimSteps steps(pc, how.stages);
     body(pc, steps);
     pc.flush();
-    return Arrived{std::move(steps.notes), pc.bellCount(), static_cast<int>(pc.keysLeft())};
+    return Arrived{std::move(steps.notes), pc.bellsSounded(), static_cast<int>(pc.keysLeft())};
   }
 };
 
@@ -112,7 +109,9 @@ KeyDown keyDownFor(const Key& key) {
 // never recorded ends the input, so that a faulty case cannot hang.
 class RecordedPage final : public web::Page {
  public:
-  void draw(const web::Drawing& drawing) override { bells += drawing.bells; }
+  void draw(const web::Drawing& drawing) override {
+    if (drawing.bell) ++bells;
+  }
   std::optional<Key> takeKey() override {
     while (!events.empty()) {
       const PageEvent event = events.front();
@@ -176,10 +175,7 @@ struct WebSide {
   static constexpr bool redirects = false;
   static constexpr bool hasBreakKey = true;
   static constexpr bool interrupts = false;
-  static const char* knownFault(std::string_view row) {
-    if (row == "a burst of refused batches") return "a burst of bells is not merged into one";
-    return nullptr;
-  }
+  static const char* knownFault(std::string_view) { return nullptr; }
 
   static Arrived run(const InputCase& how, const Body& body) {
     RecordedPage page;
