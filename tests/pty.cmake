@@ -19,11 +19,12 @@ else()
   target_compile_definitions(mvq_pty_tests PRIVATE MVQ_TEST_LOCALES="")
 endif()
 
-# The platform contract on the POSIX side, on a pseudo-terminal.
+# The platform and input contracts on the POSIX side, on a pseudo-terminal.
 add_executable(mvq_posix_contract_tests
-  ${CMAKE_CURRENT_LIST_DIR}/platform/contract/posix_contract_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/platform/contract/posix_contract_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/platform/contract/posix_input_contract_test.cpp)
 target_include_directories(mvq_posix_contract_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(mvq_posix_contract_tests PRIVATE mvq_pty_harness mvq_platform_posix
+target_link_libraries(mvq_posix_contract_tests PRIVATE mvq_pty_harness mvq_console mvq_platform_posix
                                                        GTest::gtest GTest::gtest_main)
 mvq_discover_tests(mvq_posix_contract_tests LABELS e2e)
 

@@ -5,7 +5,7 @@ mvq_tests(mvq_platform_windows_tests
   LINK mvq_platform_windows)
 
 # The console test bed: the .exe typed into and read back in a console, and
-# the platform contract on the side itself in that console.
+# the platform and input contracts on the side itself in that console.
 mvq_binary_tests(mvq_windows_console_tests OWN_MAIN
   SOURCES
     windows/console_bed.cpp
@@ -13,7 +13,8 @@ mvq_binary_tests(mvq_windows_console_tests OWN_MAIN
     windows/echo_bench.cpp
     windows/fault_test.cpp
     windows/windows_contract_test.cpp
-  LINK mvq_platform_windows)
+    windows/windows_input_contract_test.cpp
+  LINK mvq_console mvq_platform_windows)
 
 # The redirected end-to-end cases against the .exe: the same bytes as the
 # native program's.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/contract_steps.h"
 
 namespace platform::contract {
 
@@ -45,18 +46,6 @@ struct ContractCase {
   }
 };
 
-// What the body tells the side while it runs.
-class Steps {
- public:
-  virtual ~Steps() = default;
-  // The platform is ready for the keys of the case to be typed.
-  virtual void ready() = 0;
-  // A line of what the body saw, for the test to check.
-  virtual void note(const std::string& line) = 0;
-};
-
-using Body = std::function<void(Platform&, Steps&)>;
-
 // What the side showed after the body and a last flush.
 struct Shown {
   // Each row's text, trailing blanks removed; a glyph beyond ASCII is '?'.
@@ -71,25 +60,6 @@ struct Shown {
 
   const std::string& row(int number) const { return rows.at(static_cast<std::size_t>(number - 1)); }
 };
-
-// The steps of a side that runs the body in its own process: the notes
-// gathered, `ready` nothing to do.
-class GatheredSteps final : public Steps {
- public:
-  void ready() override {}
-  void note(const std::string& line) override { notes.push_back(line); }
-  std::vector<std::string> notes;
-};
-
-// The text of a row of glyphs, trailing blanks removed.
-inline std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 inline std::string keyText(const Key& key) {
   if (key.name == KeyName::character) return std::string(1, static_cast<char>(key.code));

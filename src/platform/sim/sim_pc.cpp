@@ -136,8 +136,10 @@ void SimPc::writeOutput(std::span<const std::uint8_t> bytes) {
   output_.append(bytes.begin(), bytes.end());
 }
 
+// Keys typed and not read are dropped, as every side drops them at the end.
 void SimPc::giveBack(CellPlace cursor) {
   givenBack_ = true;
+  keys_.clear();
   display_.placeCursor(cursor);
   display_.showCursor(CursorShape::underline);
 }

@@ -91,7 +91,9 @@ void WebPlatform::pause() {
   page_.sleep(pauseMs);
 }
 
+// Keys typed and not read are dropped, as every side drops them at the end.
 void WebPlatform::giveBack(CellPlace cursor) {
+  discardTypedAhead();
   display_.placeCursor(cursor);
   display_.hideCursor();
   flush();
