@@ -118,7 +118,9 @@ inline std::string arrival(const Key& key) {
 }
 
 inline std::string byteArrival(int byte) {
-  return byte == endOfInputByte ? "end" : "byte " + std::to_string(byte);
+  if (byte == endOfInputByte) return "end";
+  if (byte == inputBreak) return "break";
+  return "byte " + std::to_string(byte);
 }
 
 // Ends every stage of keys, so that a body that reads keys stops at it
@@ -250,7 +252,13 @@ TYPED_TEST_P(InputContract, ABurstOfRefusedBatchesRingsOneBell) {
     });
     this->checkRow(row.name, [&] {
       EXPECT_EQ(arrived.notes, std::vector<std::string>{"255 x"}) << row.name;
-      EXPECT_EQ(arrived.bells, 1) << row.name;
+      // A terminal rate-limits the bells it is sent: there the side only
+      // has to send the burst's bells at all.
+      if (TypeParam::terminalMergesBells) {
+        EXPECT_GE(arrived.bells, 1) << row.name;
+      } else {
+        EXPECT_EQ(arrived.bells, 1) << row.name;
+      }
     });
   }
 }
@@ -299,8 +307,8 @@ TYPED_TEST_P(InputContract, KeysTypedAheadAreGoneAfterADiscardAndAtEveryEnd) {
 }
 
 // The break comes from the keyboard (Ctrl+C, the key of code 3, and
-// Ctrl+Break), from outside while a key or redirected input is awaited, and
-// as the byte 3 of a redirected input.
+// Ctrl+Break) and from outside while a key or redirected input is awaited;
+// the byte 3 of a redirected input is a byte like any other.
 TYPED_TEST_P(InputContract, TheBreakArrivesFromEachSource) {
   this->checkRow("break keys", [&] {
     Stage keys = {Typing::press(charKey(3, mod::ctrl))};
@@ -348,7 +356,7 @@ TYPED_TEST_P(InputContract, TheBreakArrivesFromEachSource) {
   awaited.inputHeld = true;
   awaited.stages = {{Typing::interrupt()}};
   this->checkRow("interrupt while redirected input is awaited",
-                 [&] { EXPECT_EQ(firstBytes(awaited, 1), std::vector<std::string>{"byte 3"}); });
+                 [&] { EXPECT_EQ(firstBytes(awaited, 1), std::vector<std::string>{"break"}); });
 }
 
 // A redirected input gives every byte value as it is, across the read

@@ -151,19 +151,10 @@ class ConsoleSteps final : public Steps {
 
 struct WindowsSide {
   static constexpr bool redirects = true;
+  static constexpr bool terminalMergesBells = false;
   static constexpr bool hasBreakKey = true;
   static constexpr bool interrupts = true;
-  static const char* knownFault(std::string_view row) {
-    const std::string_view keyUp = "a character the console gives on a key-up record is dropped";
-    if (row == "composed e acute" || row == "composed smiling face" || row == "composed heart" ||
-        row == "paste") {
-      return keyUp.data();
-    }
-    if (row == "end with standard input redirected")
-      return "the console's typed-ahead records are not discarded when standard input is a pipe";
-    if (row == "a burst of refused batches") return "a burst of bells is not merged into one";
-    return nullptr;
-  }
+  static const char* knownFault(std::string_view) { return nullptr; }
 
   static Arrived run(const InputCase& how, const Body& body) {
     bed::Console console;

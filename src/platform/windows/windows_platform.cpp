@@ -412,8 +412,12 @@ void WindowsPlatform::takeRecords(bool wait) {
   }
 }
 
+// Draws only when no key is queued: the keys of a paste or of keys typed
+// ahead are taken with the display drawn once after them, so that a burst
+// of bells among them sounds as one.
 Key WindowsPlatform::waitKey() {
-  flush();
+  if (keys_.empty() && !keyboardGone_) takeRecords(false);
+  if (keys_.empty()) flush();
   while (keys_.empty() && !keyboardGone_) {
     takeRecords(true);
     flush();  // a resize redraws at once

@@ -72,13 +72,10 @@ constexpr std::string_view doneLine =
 
 struct PosixSide {
   static constexpr bool redirects = true;
+  static constexpr bool terminalMergesBells = true;
   static constexpr bool hasBreakKey = false;
   static constexpr bool interrupts = true;
-  static const char* knownFault(std::string_view row) {
-    // Each flush's bell goes out; the terminal rate-limits its own bells.
-    if (row == "a burst of refused batches") return "a burst of bells is sent as one per flush";
-    return nullptr;
-  }
+  static const char* knownFault(std::string_view) { return nullptr; }
 
   // Whether the child waits in a poll of its input: for keys, or for a
   // redirected input.

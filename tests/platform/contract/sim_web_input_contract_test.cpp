@@ -57,6 +57,7 @@ class SimSteps final : public Steps {
 
 struct SimSide {
   static constexpr bool redirects = true;
+  static constexpr bool terminalMergesBells = false;
   static constexpr bool hasBreakKey = true;
   static constexpr bool interrupts = false;  // nothing outside its keyboard breaks
   static const char* knownFault(std::string_view) { return nullptr; }
@@ -173,6 +174,7 @@ class PageSteps final : public Steps {
 
 struct WebSide {
   static constexpr bool redirects = false;
+  static constexpr bool terminalMergesBells = false;
   static constexpr bool hasBreakKey = true;
   static constexpr bool interrupts = false;
   static const char* knownFault(std::string_view) { return nullptr; }
