@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A whole quiz with redirected input and output, beside `cat` of the same
 # input: wall time per run (median of many) and peak memory (maximum RSS).
-# Usage: bench/redirected_quiz.sh [path/to/mirvaket-quiz] [runs]
+# Usage: bench/redirected_quiz.sh [path/to/mirvaket-quiz] [runs] [path/to/peak_memory]
 set -euo pipefail
 binary=${1:-build/ci/mirvaket-quiz}
 runs=${2:-200}
+peak_memory=${3:-build/ci/bench/peak_memory}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'C\nB\nC\nA\nA\nB\nC\nB\nC\nA\n\n' > "$work/in"
@@ -22,13 +23,9 @@ median_us() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-# Peak resident memory in KiB (GNU time's maximum resident set size).
+# Peak resident memory in KiB (the maximum resident set size).
 peak_kib() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M "$@" < "$work/in" 2>&1 > /dev/null | tail -n 1
-  else
-    echo "n/a (apt-get install time)"
-  fi
+  "$peak_memory" "$@" <"$work/in" 2>&1 >/dev/null | tail -n 1
 }
 
 quiz_us=$(median_us "$binary")

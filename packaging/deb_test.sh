@@ -46,7 +46,9 @@ for entry in "${fields[@]}"; do
 done
 
 program=$root/usr/games/mirvaket-quiz
-grep -q -a -F "Mirvaket Quiz $version" "$program" || fail "the program holds no version string $version"
+# The version line as the README and the man page have it found.
+found=$(grep -a -o 'Mirvaket Quiz [0-9][0-9.]*' "$program" || true)
+[ "$found" = "Mirvaket Quiz $version" ] || fail "the program's version line is '$found', not 'Mirvaket Quiz $version'"
 zcat "$root/usr/share/man/man6/mirvaket-quiz.6.gz" | grep -q -F "Mirvaket Quiz $version" ||
   fail "the man page does not name version $version"
 grep -q -F "Copyright: 2026 The Mirvaket Quiz developers" "$root/usr/share/doc/mirvaket-quiz/copyright" ||

@@ -1,7 +1,8 @@
 # Gathers the release's files into OUT and writes SHA256SUMS over them:
-# the .deb and the source tarball from BUILD, and, where their builds are
-# there, the browser page's single file (build/web) and the Windows program
-# (build/windows, stripped), named with the VERSION.
+# the .deb (refused when it depends on nothing) and the source tarball from
+# BUILD, and, where their builds are there, the browser page's single file
+# (build/web) and the Windows program (build/windows, stripped), named with
+# the VERSION.
 #   cmake -DVERSION=... -DBUILD=... -DSOURCE=... -DOUT=... -P gather.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -13,6 +14,15 @@ foreach(file IN LISTS packages)
     message(FATAL_ERROR "release: ${file} was not made")
   endif()
   get_filename_component(name ${file} NAME)
+  # A .deb whose Depends field is empty would install where its libraries
+  # are missing; dpkg-shlibdeps fills it in when it finds them.
+  if(name MATCHES "\\.deb$")
+    execute_process(COMMAND dpkg-deb --field ${file} Depends
+      OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(depends STREQUAL "")
+      message(FATAL_ERROR "release: ${name} has no Depends field (dpkg-shlibdeps found no libraries)")
+    endif()
+  endif()
   file(COPY_FILE ${file} ${OUT}/${name})
   list(APPEND names ${name})
 endforeach()

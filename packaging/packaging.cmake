@@ -4,6 +4,9 @@
 # gathers them with the browser page and the Windows program, with their
 # SHA-256 sums.
 
+# A placeholder until the project has an address of its own: the release
+# warns while the address is under a reserved domain (example.org and the
+# like). Set it with -DMVQ_PACKAGE_MAINTAINER="Name <address>".
 set(MVQ_PACKAGE_MAINTAINER "The Mirvaket Quiz developers <mirvaket-quiz@example.org>"
   CACHE STRING "The .deb's Maintainer field and its changelog's signature")
 
@@ -34,6 +37,22 @@ math(EXPR weekday
 set(weekday_names Sat Sun Mon Tue Wed Thu Fri)
 list(GET weekday_names ${weekday} weekday_name)
 set(MVQ_RELEASE_DATE_RFC2822 "${weekday_name}, ${day} ${month_name} ${CMAKE_MATCH_1} 12:00:00 +0000")
+
+# The time of every file in the .deb and the source tarball (SOURCE_DATE_EPOCH,
+# as Debian's reproducible builds have it): the given one, else the same noon
+# of the release date, in seconds since 1970 (the days counted from the March
+# based year and month above). It comes from the sources alone, so that a
+# build of the same sources, from git or from the source tarball, gives the
+# same bytes.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(MVQ_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR days "${era} * 146097 + ${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100
+    + (153 * (${month} - 3) + 2) / 5 + ${day} - 1 - 719468")
+  math(EXPR MVQ_SOURCE_DATE_EPOCH "${days} * 86400 + 43200")
+endif()
 
 # Debian's documentation files, compressed as its policy wants them (-n: no
 # name or time stamp inside, so that every build gives the same bytes).
@@ -101,11 +120,15 @@ include(CPack)
 
 # The release folder: the .deb, the source tarball, the browser page's
 # single file and the Windows program where their builds are there, and
-# SHA256SUMS over them.
+# SHA256SUMS over them. First the commands the .deb needs are looked for (and
+# the maintainer's address); the packages are made so that the same sources
+# give the same bytes (make_packages.sh).
 set(MVQ_RELEASE_DIR ${CMAKE_BINARY_DIR}/dist)
 add_custom_target(release-files
-  COMMAND cpack --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-  COMMAND cpack --config ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -DMAINTAINER=${MVQ_PACKAGE_MAINTAINER}
+    -P ${CMAKE_CURRENT_LIST_DIR}/release_needs.cmake
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_packages.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+    ${MVQ_SOURCE_DATE_EPOCH} ${CPACK_SOURCE_PACKAGE_FILE_NAME}
   COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DBUILD=${CMAKE_BINARY_DIR}
     -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${MVQ_RELEASE_DIR}
     -P ${CMAKE_CURRENT_LIST_DIR}/gather.cmake
@@ -115,8 +138,9 @@ add_custom_target(release-files
 add_dependencies(release-files mirvaket-quiz mvq_docs)
 
 # The packages' own checks: the .deb unpacked into a scratch root and the
-# quiz run from there, the tarball's files against git's, and the README
-# naming the version packaged.
+# quiz run from there, the tarball's files against git's, the release made
+# again from the unpacked tarball (the same bytes; refused without the
+# commands the .deb needs), and the README naming the version packaged.
 option(MVQ_TEST_PACKAGES "Test the .deb and the source tarball (build the release-files target first)" OFF)
 if(MVQ_TEST_PACKAGES)
   enable_testing()
@@ -127,6 +151,9 @@ if(MVQ_TEST_PACKAGES)
   add_test(NAME source_tarball_holds_the_tracked_files
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/tarball_test.sh
       ${CMAKE_BINARY_DIR}/${CPACK_SOURCE_PACKAGE_FILE_NAME}.tar.gz ${PROJECT_SOURCE_DIR})
+  add_test(NAME release_gives_the_same_bytes_and_needs_its_tools
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/release_test.sh
+      ${CMAKE_BINARY_DIR}/${CPACK_SOURCE_PACKAGE_FILE_NAME}.tar.gz ${MVQ_RELEASE_DIR}/SHA256SUMS)
   add_test(NAME readme_names_the_version
     COMMAND grep -q -F "Mirvaket Quiz ${PROJECT_VERSION}" ${PROJECT_SOURCE_DIR}/README.md)
   # Outside a git checkout there is no list of tracked files to compare.
