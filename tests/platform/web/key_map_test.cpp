@@ -9,7 +9,12 @@
 namespace platform::web {
 namespace {
 
-using namespace eventMod;
+// The page's modifier flags, by short names for the tables.
+constexpr unsigned shift = eventModShift;
+constexpr unsigned ctrl = eventModCtrl;
+constexpr unsigned alt = eventModAlt;
+constexpr unsigned altGraph = eventModAltGraph;
+constexpr unsigned meta = eventModMeta;
 
 struct EventCase {
   const char* key;
