@@ -370,7 +370,7 @@ TEST_F(EditorFixture, LineReachingLastColumnShowsCursorOnNextRow) {
 TEST_F(EditorFixture, LineReachingLastColumnOfBottomRowScrollsTheTextArea) {
   console.screen.cursorRow = 24;
   console.screen.cursorColumn = 3;
-  pc.memory().put({24, 1}, '?', 7);
+  pc.setCell({24, 1}, '?', 7);
   pc.clearTrace();
   type(text(std::string(78, 'e')));
   // The scroll, then the blank under the cursor in column 1 of the new row.
