@@ -42,8 +42,9 @@ void TextMemory::put(CellPlace place, std::uint8_t character, std::uint8_t attri
   if (contains(place)) cells_[index(place)] = Cell{character, attribute};
 }
 
-// A run stops at the row's end; one that starts outside the display writes
-// nothing, not even its characters that would fall inside.
+// A run stops at the row's end and never wraps into the next row; one that
+// starts outside the display writes nothing, not even its characters that
+// would fall inside, as every side shows it.
 void TextMemory::putRun(CellPlace place, std::span<const std::uint8_t> characters,
                         std::uint8_t attribute) {
   if (!contains(place)) return;
@@ -55,8 +56,8 @@ void TextMemory::putRun(CellPlace place, std::span<const std::uint8_t> character
 }
 
 // Rows top+1..bottom move up one row and row bottom is filled with blanks of
-// `fill`; the rows are cut to the display first, and an empty range (top
-// below bottom, or wholly outside) moves nothing.
+// `fill`; the rows are cut to the display first, and a range with no row
+// inside (upside down, or wholly outside) moves nothing.
 void TextMemory::scrollUp(int top, int bottom, std::uint8_t fill) {
   top = std::max(top, 1);
   bottom = std::min(bottom, size_.height);
