@@ -371,7 +371,7 @@ TEST_F(EditorFixture, LineReachingLastColumnShowsCursorOnNextRow) {
 TEST_F(EditorFixture, LineReachingLastColumnOfBottomRowScrollsTheTextArea) {
   console.screen.cursorRow = 24;
   console.screen.cursorColumn = 3;
-  pc.memory().put({24, 1}, '?', 7);
+  pc.setCell({24, 1}, '?', 7);
   pc.clearTrace();
   type(text(std::string(78, 'e')));
   // The scroll, then the blank under the cursor in column 1 of the new row.
@@ -658,9 +658,13 @@ TEST(RedirectedBoth, EchoGoesNowhere) {
   pc.redirectInput("abc\r");
   console::Console console(pc);
   console::openConsole(console);
+  const platform::TextMemory before = pc.memory();
   pc.clearTrace();
   EXPECT_EQ(console::editLine(console), "abc");
   for (const std::string& t : pc.trace()) EXPECT_EQ(t.rfind("put", 0), std::string::npos) << t;
+  // Not a cell of the display changed, nor its cursor: the echo went nowhere.
+  EXPECT_TRUE(pc.memory() == before) << "row 1: " << pc.rowTrimmed(1);
+  EXPECT_EQ(pc.cursor(), before.cursor);
 }
 
 }  // namespace

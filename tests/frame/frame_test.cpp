@@ -57,7 +57,7 @@ TEST(Start, VersionBelowTwoEndsWithNothingAndNoStatus) {
   SimPc pc;
   pc.setVersion({1, 10});
   pc.setEnvironment({"NO87=hello"});
-  pc.memory().put({1, 1}, 'x', 7);
+  pc.setCell({1, 1}, 'x', 7);
   EXPECT_EQ(frame::startProgram(pc), std::nullopt);
   EXPECT_EQ(pc.output(), "");
   EXPECT_EQ(pc.row(1)[0], 'x');

@@ -231,9 +231,8 @@ WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environme
       const CHAR_INFO& cell =
           found.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
       const int code = cp437FromUnicode(cell.Char.UnicodeChar);
-      p.display_.memory().at({row, column}) =
-          Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
-               static_cast<std::uint8_t>(cell.Attributes & 0xFF)};
+      p.display_.adoptCell({row, column}, Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
+                                               static_cast<std::uint8_t>(cell.Attributes & 0xFF)});
     }
   }
   // The display's cursor starts where the console's stood, kept inside the
