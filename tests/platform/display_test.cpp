@@ -26,7 +26,7 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
 
 // The change notes as a reader thinks of them: each row's marks ('x' a
 // changed cell) with its span ("3-4", or "-" for a row that did not
-// change), then the scrolls in order and the bells.
+// change), then the scrolls in order and whether the bell rang.
 std::vector<std::string> notes(const DisplayChanges& changes, DisplaySize size) {
   std::vector<std::string> lines;
   for (int row = 1; row <= size.height; ++row) {
@@ -45,7 +45,7 @@ std::vector<std::string> notes(const DisplayChanges& changes, DisplaySize size) 
                std::to_string(s.count);
   }
   lines.push_back(scrolls);
-  lines.push_back("bells " + std::to_string(changes.bells()));
+  lines.push_back(changes.bell() ? "bell" : "no bell");
   lines.push_back(changes.anyCell() ? "some cell changed" : "no cell changed");
   return lines;
 }
@@ -234,27 +234,27 @@ TEST(DisplayGuard, AWriteReachingOutsideChangesOnlyWhatIsInside) {
        },
        {"abcdef 070707070707", "ghijWX 070707071e1e", "mnopqr 070707070707", "stuvwx 070707070707",
         "cursor 2,3 shown underline", "...... -", "....xx 5-6", "...... -", "...... -", "scrolls",
-        "bells 0", "some cell changed"}},
+        "no bell", "some cell changed"}},
       {"a scroll from above the first row scrolls from row 1",
        [](Display& d) { d.scrollUp(-1, 2, 0x1e); },
        {"ghijkl 070707070707", "       1e1e1e1e1e1e", "mnopqr 070707070707", "stuvwx 070707070707",
         "cursor 2,3 shown underline", "...... -", "xxxxxx 1-6", "...... -", "...... -",
-        "scrolls 1-2x1", "bells 0", "some cell changed"}},
+        "scrolls 1-2x1", "no bell", "some cell changed"}},
       {"a scroll past the last row scrolls to row 4",
        [](Display& d) { d.scrollUp(3, 99, 0x1e); },
        {"abcdef 070707070707", "ghijkl 070707070707", "stuvwx 070707070707", "       1e1e1e1e1e1e",
         "cursor 2,3 shown underline", "...... -", "...... -", "...... -", "xxxxxx 1-6",
-        "scrolls 3-4x1", "bells 0", "some cell changed"}},
+        "scrolls 3-4x1", "no bell", "some cell changed"}},
       {"a blank from above the first row blanks from row 1",
        [](Display& d) { d.blankRows(INT_MIN, 1, 0x1e); },
        {"       1e1e1e1e1e1e", "ghijkl 070707070707", "mnopqr 070707070707", "stuvwx 070707070707",
         "cursor 2,3 shown underline", "xxxxxx 1-6", "...... -", "...... -", "...... -", "scrolls",
-        "bells 0", "some cell changed"}},
+        "no bell", "some cell changed"}},
       {"a blank past the last row blanks to row 4",
        [](Display& d) { d.blankRows(4, INT_MAX, 0x1e); },
        {"abcdef 070707070707", "ghijkl 070707070707", "mnopqr 070707070707", "       1e1e1e1e1e1e",
         "cursor 2,3 shown underline", "...... -", "...... -", "...... -", "xxxxxx 1-6", "scrolls",
-        "bells 0", "some cell changed"}},
+        "no bell", "some cell changed"}},
   };
   for (const Case& c : cases) {
     Display display = lettered();
@@ -319,7 +319,7 @@ TEST(DisplayGuard, ADisplayOfNoSizeHoldsNothingAndTakesEveryOperation) {
     EXPECT_EQ(display.memory().rowText(1), "") << what;
     EXPECT_EQ(display.memory().at({1, 1}), (Cell{' ', 7})) << what;
     EXPECT_EQ(notes(display.changes(), display.size()),
-              (std::vector<std::string>{"scrolls", "bells 1", "no cell changed"}))
+              (std::vector<std::string>{"scrolls", "bell", "no cell changed"}))
         << what;
   }
 }
@@ -336,7 +336,7 @@ TEST(DisplayAdoption, AnAdoptedCellIsHeldButNotNotedAsAChange) {
   EXPECT_EQ(display.memory().at({4, 6}), (Cell{'$', 7}));
   EXPECT_EQ(notes(display.changes(), display.size()),
             (std::vector<std::string>{"...... -", ".x.... 2-2", "...... -", "...... -", "scrolls",
-                                      "bells 0", "some cell changed"}));
+                                      "no bell", "some cell changed"}));
   EXPECT_EQ(display.outOfBounds(), 0);
 }
 
@@ -352,13 +352,13 @@ TEST(DisplayChanges, NoteTheCellsEachRowsSpanTheScrollsInOrderAndTheBells) {
   const std::vector<Case> cases = {
       {"nothing changed",
        [](DisplayChanges&) {},
-       {"...... -", "...... -", "...... -", "...... -", "scrolls", "bells 0", "no cell changed"}},
+       {"...... -", "...... -", "...... -", "...... -", "scrolls", "no bell", "no cell changed"}},
       {"a row's span reaches from its first change to its last; the marks are the cells",
        [](DisplayChanges& c) {
          c.touch({2, 5}, 1);
          c.touch({2, 2}, 2);
        },
-       {"...... -", ".xx.x. 2-5", "...... -", "...... -", "scrolls", "bells 0",
+       {"...... -", ".xx.x. 2-5", "...... -", "...... -", "scrolls", "no bell",
         "some cell changed"}},
       {"touches reaching outside are cut to the display",
        [](DisplayChanges& c) {
@@ -369,11 +369,11 @@ TEST(DisplayChanges, NoteTheCellsEachRowsSpanTheScrollsInOrderAndTheBells) {
          c.touch({4, INT_MAX}, 2);
          c.touch({4, 3}, 0);
        },
-       {"x..... 1-1", "...... -", "....xx 5-6", "...... -", "scrolls", "bells 0",
+       {"x..... 1-1", "...... -", "....xx 5-6", "...... -", "scrolls", "no bell",
         "some cell changed"}},
       {"rows touched whole, cut to the display",
        [](DisplayChanges& c) { c.touchRows(3, 9); },
-       {"...... -", "...... -", "xxxxxx 1-6", "xxxxxx 1-6", "scrolls", "bells 0",
+       {"...... -", "...... -", "xxxxxx 1-6", "xxxxxx 1-6", "scrolls", "no bell",
         "some cell changed"}},
       {"a scroll of every row moves each mark and span up and notes the freed row",
        [](DisplayChanges& c) {
@@ -383,7 +383,7 @@ TEST(DisplayChanges, NoteTheCellsEachRowsSpanTheScrollsInOrderAndTheBells) {
          c.touch({3, 5}, 1);
          c.scroll(1, 4);
        },
-       {"x..... 1-1", ".x..x. 2-5", "...... -", "xxxxxx 1-6", "scrolls 1-4x1", "bells 0",
+       {"x..... 1-1", ".x..x. 2-5", "...... -", "xxxxxx 1-6", "scrolls 1-4x1", "no bell",
         "some cell changed"}},
       {"a scroll of some rows leaves the rows around it",
        [](DisplayChanges& c) {
@@ -392,14 +392,14 @@ TEST(DisplayChanges, NoteTheCellsEachRowsSpanTheScrollsInOrderAndTheBells) {
          c.touch({4, 6}, 1);
          c.scroll(2, 3);
        },
-       {"x..... 1-1", "..x... 3-3", "xxxxxx 1-6", ".....x 6-6", "scrolls 2-3x1", "bells 0",
+       {"x..... 1-1", "..x... 3-3", "xxxxxx 1-6", ".....x 6-6", "scrolls 2-3x1", "no bell",
         "some cell changed"}},
       {"a cell written after a scroll stays where it was written",
        [](DisplayChanges& c) {
          c.scroll(1, 4);
          c.touch({2, 4}, 1);
        },
-       {"...... -", "...x.. 4-4", "...... -", "xxxxxx 1-6", "scrolls 1-4x1", "bells 0",
+       {"...... -", "...x.. 4-4", "...... -", "xxxxxx 1-6", "scrolls 1-4x1", "no bell",
         "some cell changed"}},
       {"scrolls of the same rows in a row are one; others follow in order",
        [](DisplayChanges& c) {
@@ -409,18 +409,23 @@ TEST(DisplayChanges, NoteTheCellsEachRowsSpanTheScrollsInOrderAndTheBells) {
          c.scroll(1, 4);
        },
        {"xxxxxx 1-6", "xxxxxx 1-6", "xxxxxx 1-6", "xxxxxx 1-6", "scrolls 1-4x2 2-3x1 1-4x1",
-        "bells 0", "some cell changed"}},
+        "no bell", "some cell changed"}},
       {"a scroll is cut to the display; one with no row inside is no scroll",
        [](DisplayChanges& c) {
          c.scroll(-5, 2);
          c.scroll(5, 9);
          c.scroll(3, 2);
        },
-       {"...... -", "xxxxxx 1-6", "...... -", "...... -", "scrolls 1-2x1", "bells 0",
+       {"...... -", "xxxxxx 1-6", "...... -", "...... -", "scrolls 1-2x1", "no bell",
         "some cell changed"}},
       {"a bell alone",
        [](DisplayChanges& c) { c.ring(); },
-       {"...... -", "...... -", "...... -", "...... -", "scrolls", "bells 1", "no cell changed"}},
+       {"...... -", "...... -", "...... -", "...... -", "scrolls", "bell", "no cell changed"}},
+      {"a burst of bells, one bell",
+       [](DisplayChanges& c) {
+         for (int i = 0; i < 3; ++i) c.ring();
+       },
+       {"...... -", "...... -", "...... -", "...... -", "scrolls", "bell", "no cell changed"}},
   };
   for (const Case& c : cases) {
     DisplayChanges changes({6, 4});
