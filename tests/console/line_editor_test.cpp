@@ -13,10 +13,13 @@
 #include "console/screen.h"
 #include "platform/cp437.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 #include "support/code_meaning.h"
 #include "support/key_table.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::charKey;
 using platform::Key;

@@ -8,9 +8,12 @@
 #include "console/prompted_input.h"
 #include "console/screen.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 #include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::redoFromStart;
 

@@ -24,10 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/code_meaning.h"
 #include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 

@@ -9,11 +9,14 @@
 #include "frame/frame.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
+#include "support/case_names.h"
 #include "support/message_texts.h"
 #include "support/quiz_script.h"
 #include "support/sim_screen.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::CellPlace;
 using platform::charKey;

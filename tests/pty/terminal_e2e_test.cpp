@@ -12,11 +12,14 @@
 #include <cstdio>
 
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
 #include "support/files.h"
 #include "support/message_texts.h"
 #include "support/quiz_script.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using pty_test::Launch;
 using pty_test::PtyTerminal;

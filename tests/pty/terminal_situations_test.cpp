@@ -18,9 +18,12 @@
 
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
 #include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using hostile::Transcript;
 using pty_test::Launch;

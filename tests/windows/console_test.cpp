@@ -10,12 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/message_texts.h"
 #include "support/quiz_script.h"
 #include "windows/console_bed.h"
 
 namespace bed {
 namespace {
+
+using test_support::PrintTo;
 
 using namespace keys;
 
