@@ -13,9 +13,13 @@
 #include "console/screen.h"
 #include "platform/cp437.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 #include "support/code_meaning.h"
+#include "support/key_table.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::charKey;
 using platform::Key;
@@ -82,38 +86,7 @@ std::string codesOf(const std::vector<Key>& keys) {
   return codes;
 }
 
-// What the editor makes of a key or a byte, in the key table's words.
-test_support::CodeMeaning meaningOf(console::KeyAction action) {
-  using console::EditCommand;
-  using Kind = console::KeyAction::Kind;
-  switch (action.kind) {
-    case Kind::character: return {Meaning::enters, action.value};
-    case Kind::noUse: return {Meaning::beeps};
-    case Kind::noUseSilent:
-    case Kind::dropped: return {Meaning::nothing};
-    case Kind::command: break;
-  }
-  switch (static_cast<EditCommand>(action.value)) {
-    case EditCommand::wordLeft: return {Meaning::wordLeft};
-    case EditCommand::breakInput: return {Meaning::breakInput};
-    case EditCommand::eraseToEnd: return {Meaning::eraseToEnd};
-    case EditCommand::wordRight: return {Meaning::wordRight};
-    case EditCommand::deleteLeft: return {Meaning::deleteLeft};
-    case EditCommand::tabToStop: return {Meaning::tabToStop};
-    case EditCommand::ignoreLineFeed: return {Meaning::ignoreLineFeed};
-    case EditCommand::cursorHome: return {Meaning::cursorHome};
-    case EditCommand::finishLine: return {Meaning::finishLine};
-    case EditCommand::cursorEnd: return {Meaning::cursorEnd};
-    case EditCommand::toggleInsert: return {Meaning::toggleInsert};
-    case EditCommand::toggleKeyLine: return {Meaning::toggleKeyLine};
-    case EditCommand::eraseLine: return {Meaning::eraseLine};
-    case EditCommand::cursorRight: return {Meaning::cursorRight};
-    case EditCommand::cursorLeft: return {Meaning::cursorLeft};
-    case EditCommand::deleteAtCursor: return {Meaning::deleteAtCursor};
-  }
-  ADD_FAILURE() << "command " << int(action.value) << " has no name";
-  return {Meaning::nothing};
-}
+using test_support::meaningOf;
 
 struct EditorFixture : ::testing::Test {
   platform::sim::SimPc pc;

@@ -8,8 +8,11 @@
 #include "base/unwind.h"
 #include "console/screen.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using console::LineEnd;
 using platform::CellPlace;
