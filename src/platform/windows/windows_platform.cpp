@@ -447,8 +447,14 @@ void WindowsPlatform::pause() {
 // process group) while the input is awaited is the break.
 int WindowsPlatform::readInputByte() {
   return inputBlock_.next([this](std::span<std::uint8_t> into) -> std::optional<std::size_t> {
-    if (breakPending()) return std::nullopt;
+    // Marked as reading before the break is looked at: a Ctrl+C whose
+    // handler runs between the two then still finds the read to cancel
+    // (it keeps cancelling until the break is taken).
     control.readingInput.store(true);
+    if (breakPending()) {
+      control.readingInput.store(false);
+      return std::nullopt;
+    }
     DWORD got = 0;
     const BOOL read = ReadFile(input_, into.data(), static_cast<DWORD>(into.size()), &got, nullptr);
     control.readingInput.store(false);
