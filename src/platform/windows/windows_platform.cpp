@@ -159,7 +159,7 @@ void installControlHandler() {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(std::vector<std::string> environment, DisplaySize size)
-    : DisplayPlatform(size, false), environment_(std::move(environment)) {
+    : SidePlatform(size, false, {.environment = std::move(environment)}) {
   input_ = GetStdHandle(STD_INPUT_HANDLE);
   output_ = GetStdHandle(STD_OUTPUT_HANDLE);
   inputIsConsole_ = isConsole(input_);

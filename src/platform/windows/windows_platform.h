@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/input_block.h"
 #include "platform/platform.h"
+#include "platform/side_platform.h"
 
 namespace platform::windows {
 
@@ -36,7 +37,7 @@ struct ConsoleFound {
   std::vector<CHAR_INFO> windowCells;
 };
 
-class WindowsPlatform final : public DisplayPlatform {
+class WindowsPlatform final : public SidePlatform {
  public:
   // The platform for this process, or the one line that refuses the console
   // (a start-up failure: the run must end at once, with status 0).
@@ -66,10 +67,6 @@ class WindowsPlatform final : public DisplayPlatform {
   bool inputByteWaiting() override;
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
-  SystemVersion systemVersion() const override { return {}; }
-  std::vector<std::string> environment() const override { return environment_; }
-  bool breakChecking() const override { return breakChecking_; }
-  void setBreakChecking(bool on) override { breakChecking_ = on; }
   // A division by zero or an overflow of the processor ends the run with
   // its report, the console given back first.
   void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override;
@@ -87,8 +84,6 @@ class WindowsPlatform final : public DisplayPlatform {
 
   bool inputIsConsole_ = false;
   bool outputIsConsole_ = false;
-  std::vector<std::string> environment_;
-  bool breakChecking_ = true;
 
   // The console behind the display, or INVALID_HANDLE_VALUE for none.
   HANDLE screen_ = INVALID_HANDLE_VALUE;
