@@ -37,6 +37,22 @@ struct ConsoleFound {
   std::vector<CHAR_INFO> windowCells;
 };
 
+// The standard handles, and whether each is the console.
+struct StandardHandles {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+};
+
+// The console screen buffer that the display is drawn on, with what it
+// showed at the start.
+struct ConsoleScreen {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool own = false;  // CONOUT$, opened for a redirected output
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+};
+
 class WindowsPlatform final : public SidePlatform {
  public:
   // The platform for this process, or the one line that refuses the console
@@ -73,7 +89,21 @@ class WindowsPlatform final : public SidePlatform {
   void giveBack(CellPlace cursor) override;
 
  private:
-  WindowsPlatform(std::vector<std::string> environment, DisplaySize size);
+  WindowsPlatform(std::vector<std::string> environment, DisplaySize size,
+                  const StandardHandles& standard);
+
+  // The steps of open() once the console is the display, in their order.
+  // Each takes a setting over from the console and keeps what it found, so
+  // that the give-back (giveBack, or the control handler when the console is
+  // closed) puts it back; startAsTheWindowShows takes nothing over, and
+  // armGiveBackOnClose hands the control handler what the others kept.
+  void takeScreenKeepingWindowCells(const ConsoleScreen& screen);
+  void takeProcessedOutputKeepingModeAndCursor();
+  void startAsTheWindowShows(const CONSOLE_SCREEN_BUFFER_INFO& info);
+  void armEmptyingOfTypedKeys(const StandardHandles& standard);
+  void takeKeyEventsKeepingInputMode(const StandardHandles& standard);
+  void takeCodePagesKeepingTheFound();
+  void armGiveBackOnClose();
 
   void drawScroll(const DisplayChanges::Scroll& scroll);
   void drawRowSpans();
