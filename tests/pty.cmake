@@ -6,6 +6,7 @@ mvq_binary_tests(mvq_pty_tests
     ${CMAKE_CURRENT_LIST_DIR}/pty/editor_keys_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/hostile_terminal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pty/pty_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_answers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_e2e_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_situations_test.cpp

@@ -2,7 +2,8 @@
 # the program itself in a console and with redirected streams.
 mvq_tests(mvq_platform_windows_tests
   SOURCES platform/windows/key_map_test.cpp
-  LINK mvq_platform_windows)
+  LINK mvq_console mvq_platform_windows)
+mvq_reads_documents(mvq_platform_windows_tests)
 
 # The console test bed: the .exe typed into and read back in a console, and
 # the platform and input contracts on the side itself in that console.

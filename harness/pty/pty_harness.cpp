@@ -420,9 +420,16 @@ bool PtyTerminal::waitForText(std::string_view text, int timeoutMs) {
   return waitUntil([&] { return screenContains(text); }, timeoutMs);
 }
 
-void PtyTerminal::settle(int quietMs) {
-  for (;;) {
-    if (pump(quietMs) == 0) return;
+void PtyTerminal::settle(int quietMs, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::size_t written = 0;
+  while (std::size_t got = pump(quietMs)) {
+    written += got;
+    if (Clock::now() >= deadline) {
+      throw std::runtime_error("settle: the program was still writing after " +
+                               std::to_string(timeoutMs) + " ms (" + std::to_string(written) +
+                               " bytes), never quiet for " + std::to_string(quietMs) + " ms");
+    }
   }
 }
 

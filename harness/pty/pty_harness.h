@@ -104,8 +104,9 @@ class PtyTerminal {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
   // Until `text` shows on some row.
   bool waitForText(std::string_view text, int timeoutMs = 5000);
-  // Until the program has written nothing for `quietMs`.
-  void settle(int quietMs = 100);
+  // Until the program has written nothing for `quietMs`. A program still
+  // writing after `timeoutMs` fails the test: std::runtime_error says so.
+  void settle(int quietMs = 100, int timeoutMs = 10000);
   // Until the program ends; false on timeout. Its output is read to the end.
   bool waitForExit(int timeoutMs = 5000);
   bool exited() const { return exited_; }

@@ -49,14 +49,17 @@ void directOutput(console::Console& console, FrameState& state, std::string_view
   }
 }
 
-// Step 2 of the start: the first environment string that begins with
-// "NO87=" has its value, less leading blanks, written out before anything.
-// A report starts where the quiz flow's output left the screen.
+// A report (a run-time error's, or the break's) starts where the quiz flow's
+// output left the screen: the standard output still buffered goes out
+// first, and on the console the display's cursor, where the teletype
+// writes, is put where the model's cursor stands.
 void beginReport(console::Console& console) {
   console::flushOutput(console);
   if (console.facts.outputIsConsole) console::syncDisplayCursor(console);
 }
 
+// Step 2 of the start: the first environment string that begins with
+// "NO87=" has its value, less leading blanks, written out before anything.
 void floatingPointStart(console::Console& console, FrameState& state) {
   for (const std::string& entry : console.platform.environment()) {
     if (entry.rfind("NO87=", 0) != 0) continue;

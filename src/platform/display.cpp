@@ -5,14 +5,19 @@
 namespace platform {
 
 DisplayChanges::DisplayChanges(DisplaySize size)
-    : size_(size),
-      cells_(static_cast<std::size_t>(size.width * size.height), false),
-      rows_(static_cast<std::size_t>(size.height) + 1, unchangedRow()) {}
+    : size_(heldSize(size)),
+      cells_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height), false),
+      rows_(static_cast<std::size_t>(size_.height) + 1, unchangedRow()) {}
 
+// Marks the cells of the run that fall inside the row and widens the row's
+// span to cover them; the span lets a side draw a row from its first to its
+// last change without reading every mark. The end of the run is reckoned
+// wide, as a place far outside may be near the end of int.
 void DisplayChanges::touch(CellPlace at, int count) {
   if (at.row < 1 || at.row > size_.height) return;
   const int first = std::max(at.column, 1);
-  const int last = std::min(at.column + count - 1, size_.width);
+  const int last = static_cast<int>(
+      std::min(static_cast<long long>(at.column) + count - 1, static_cast<long long>(size_.width)));
   if (first > last) return;
   for (std::size_t cell = index({at.row, first}),
                    end = cell + static_cast<std::size_t>(last - first);
@@ -38,6 +43,10 @@ void DisplayChanges::touchAll() {
   anyCell_ = true;
 }
 
+// The marks and spans move with the cells because a side that moves its
+// rows as the scrolls did (a terminal, a console) then draws only what the
+// marks say the moved picture still lacks. The rows are cut to the display;
+// a range with no row inside notes nothing.
 void DisplayChanges::scroll(int top, int bottom) {
   top = std::max(top, 1);
   bottom = std::min(bottom, size_.height);
@@ -56,6 +65,8 @@ void DisplayChanges::scroll(int top, int bottom) {
   }
 }
 
+// Clears only the rows that changed, so that a flush after an echo of one
+// character costs one row, not the whole display.
 void DisplayChanges::clear() {
   if (anyCell_) {
     for (int row = 1; row <= size_.height; ++row) {
@@ -74,15 +85,23 @@ void DisplayChanges::clear() {
 Display::Display(DisplaySize size, bool cursorVisible)
     : memory_(size), cursorVisible_(cursorVisible), changes_(size) {}
 
+// The count of operations reaching outside, kept for the fuzzers that check
+// every screen of the program: an operation that fits exactly is not counted.
 void Display::check(CellPlace at, int length) {
   const DisplaySize size = memory_.size();
-  if (at.row < 1 || at.row > size.height || at.column < 1 || at.column + length - 1 > size.width) {
+  if (at.row < 1 || at.row > size.height || at.column < 1 ||
+      static_cast<long long>(at.column) + length - 1 > size.width) {
     ++outOfBounds_;
   }
 }
 
 void Display::checkRows(int top, int bottom) {
   if (top < 1 || bottom > memory_.size().height || top > bottom) ++outOfBounds_;
+}
+
+void Display::adoptCell(CellPlace at, Cell cell) {
+  check(at, 1);
+  memory_.put(at, cell.character, cell.attribute);
 }
 
 void Display::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
@@ -95,6 +114,7 @@ void Display::putRun(CellPlace at, std::span<const std::uint8_t> characters,
                      std::uint8_t attribute) {
   const int length = static_cast<int>(characters.size());
   check(at, length);
+  if (!memory_.contains(at)) return;
   memory_.putRun(at, characters, attribute);
   changes_.touch(at, length);
 }
@@ -113,7 +133,7 @@ void Display::blankRows(int top, int bottom, std::uint8_t attribute) {
 
 void Display::placeCursor(CellPlace at) {
   check(at, 1);
-  memory_.cursor = at;
+  if (memory_.contains(at)) memory_.cursor = at;
 }
 
 void Display::showCursor(CursorShape shape) {
@@ -122,13 +142,16 @@ void Display::showCursor(CursorShape shape) {
 }
 
 void Display::resetCursor(CellPlace at, bool visible) {
+  check(at, 1);
+  if (!memory_.contains(at)) return;
   memory_.cursor = at;
   cursorVisible_ = visible;
   cursorShape_ = CursorShape::underline;
 }
 
-// A line feed on the last row scrolls the whole display, which a terminal
-// then scrolls too.
+// The teletype's step is noted as the other operations are: the cell it
+// wrote, and a line feed on the last row as a scroll of the whole display,
+// which a terminal then scrolls too.
 void Display::teletype(std::uint8_t character, std::uint8_t attribute) {
   const CellPlace at = memory_.cursor;
   const TextMemory::TeletypeStep step = memory_.teletype(character, attribute);
@@ -137,6 +160,8 @@ void Display::teletype(std::uint8_t character, std::uint8_t attribute) {
   if (step.scrolledAll) changes_.scroll(1, memory_.size().height);
 }
 
+// Each operation is done on the display first, then told to the side's
+// record, which so sees the display as the operation left it.
 void DisplayPlatform::putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
   display_.putCell(at, character, attribute);
   displayed({.kind = Operation::Kind::cell,

@@ -46,11 +46,15 @@ class DisplayChanges {
   void ring() { bell_ = true; }
 
   bool anyCell() const { return anyCell_; }
-  bool rowChanged(int row) const { return rows_[static_cast<std::size_t>(row)].changed; }
+  // A row or a cell outside the display never changed.
+  bool rowChanged(int row) const { return span(row).changed; }
   // The first and last changed column of a changed row.
-  int spanFirst(int row) const { return rows_[static_cast<std::size_t>(row)].first; }
-  int spanLast(int row) const { return rows_[static_cast<std::size_t>(row)].last; }
-  bool cellChanged(CellPlace place) const { return cells_[index(place)]; }
+  int spanFirst(int row) const { return span(row).first; }
+  int spanLast(int row) const { return span(row).last; }
+  bool cellChanged(CellPlace place) const {
+    return place.row >= 1 && place.row <= size_.height && place.column >= 1 &&
+           place.column <= size_.width && cells_[index(place)];
+  }
   const std::vector<Scroll>& scrolls() const { return scrolls_; }
   // The bell to sound at this flush: one, however many were rung.
   bool bell() const { return bell_; }
@@ -71,6 +75,9 @@ class DisplayChanges {
     return static_cast<std::size_t>((place.row - 1) * size_.width + (place.column - 1));
   }
   RowSpan unchangedRow() const { return {false, size_.width + 1, 0}; }
+  RowSpan span(int row) const {
+    return row >= 1 && row <= size_.height ? rows_[static_cast<std::size_t>(row)] : unchangedRow();
+  }
 
   DisplaySize size_;
   std::vector<bool> cells_;
@@ -82,14 +89,15 @@ class DisplayChanges {
 
 // The display's state and its operations, as `Platform` promises them: runs
 // and cells stop at the row's end, places outside the display change nothing,
-// and every change is noted for the next flush.
+// and every change is noted for the next flush. The display owns its text
+// memory and its change notes: a side reads the memory and takes the notes,
+// and writes cells only through these operations.
 class Display {
  public:
   Display(DisplaySize size, bool cursorVisible);
 
   DisplaySize size() const { return memory_.size(); }
   const TextMemory& memory() const { return memory_; }
-  TextMemory& memory() { return memory_; }
   CellPlace cursor() const { return memory_.cursor; }
   bool cursorVisible() const { return cursorVisible_; }
   CursorShape cursorShape() const { return cursorShape_; }
@@ -99,14 +107,22 @@ class Display {
   // what was inside was done.
   int outOfBounds() const { return outOfBounds_; }
 
+  // A cell that a console already showed before the run: it goes into the
+  // text memory without a change note, since it is drawn already, so that
+  // what the run writes before its first clearing redraws only its own
+  // cells. A place outside changes nothing.
+  void adoptCell(CellPlace at, Cell cell);
+
   void putCell(CellPlace at, std::uint8_t character, std::uint8_t attribute);
   void putRun(CellPlace at, std::span<const std::uint8_t> characters, std::uint8_t attribute);
   void scrollUp(int top, int bottom, std::uint8_t fill);
   void blankRows(int top, int bottom, std::uint8_t attribute);
+  // A place outside changes nothing: the cursor stays where it stood.
   void placeCursor(CellPlace at);
   void showCursor(CursorShape shape);
   void hideCursor() { cursorVisible_ = false; }
   // The cursor as the run found it or leaves it: visible or not, underlined.
+  // A place outside changes nothing.
   void resetCursor(CellPlace at, bool visible);
   void teletype(std::uint8_t character, std::uint8_t attribute);
   void bell() { changes_.ring(); }

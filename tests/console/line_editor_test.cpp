@@ -13,9 +13,13 @@
 #include "console/screen.h"
 #include "platform/cp437.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 #include "support/code_meaning.h"
+#include "support/key_table.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::charKey;
 using platform::Key;
@@ -82,38 +86,7 @@ std::string codesOf(const std::vector<Key>& keys) {
   return codes;
 }
 
-// What the editor makes of a key or a byte, in the key table's words.
-test_support::CodeMeaning meaningOf(console::KeyAction action) {
-  using console::EditCommand;
-  using Kind = console::KeyAction::Kind;
-  switch (action.kind) {
-    case Kind::character: return {Meaning::enters, action.value};
-    case Kind::noUse: return {Meaning::beeps};
-    case Kind::noUseSilent:
-    case Kind::dropped: return {Meaning::nothing};
-    case Kind::command: break;
-  }
-  switch (static_cast<EditCommand>(action.value)) {
-    case EditCommand::wordLeft: return {Meaning::wordLeft};
-    case EditCommand::breakInput: return {Meaning::breakInput};
-    case EditCommand::eraseToEnd: return {Meaning::eraseToEnd};
-    case EditCommand::wordRight: return {Meaning::wordRight};
-    case EditCommand::deleteLeft: return {Meaning::deleteLeft};
-    case EditCommand::tabToStop: return {Meaning::tabToStop};
-    case EditCommand::ignoreLineFeed: return {Meaning::ignoreLineFeed};
-    case EditCommand::cursorHome: return {Meaning::cursorHome};
-    case EditCommand::finishLine: return {Meaning::finishLine};
-    case EditCommand::cursorEnd: return {Meaning::cursorEnd};
-    case EditCommand::toggleInsert: return {Meaning::toggleInsert};
-    case EditCommand::toggleKeyLine: return {Meaning::toggleKeyLine};
-    case EditCommand::eraseLine: return {Meaning::eraseLine};
-    case EditCommand::cursorRight: return {Meaning::cursorRight};
-    case EditCommand::cursorLeft: return {Meaning::cursorLeft};
-    case EditCommand::deleteAtCursor: return {Meaning::deleteAtCursor};
-  }
-  ADD_FAILURE() << "command " << int(action.value) << " has no name";
-  return {Meaning::nothing};
-}
+using test_support::meaningOf;
 
 struct EditorFixture : ::testing::Test {
   platform::sim::SimPc pc;
@@ -371,7 +344,7 @@ TEST_F(EditorFixture, LineReachingLastColumnShowsCursorOnNextRow) {
 TEST_F(EditorFixture, LineReachingLastColumnOfBottomRowScrollsTheTextArea) {
   console.screen.cursorRow = 24;
   console.screen.cursorColumn = 3;
-  pc.memory().put({24, 1}, '?', 7);
+  pc.setCell({24, 1}, '?', 7);
   pc.clearTrace();
   type(text(std::string(78, 'e')));
   // The scroll, then the blank under the cursor in column 1 of the new row.
@@ -658,9 +631,13 @@ TEST(RedirectedBoth, EchoGoesNowhere) {
   pc.redirectInput("abc\r");
   console::Console console(pc);
   console::openConsole(console);
+  const platform::TextMemory before = pc.memory();
   pc.clearTrace();
   EXPECT_EQ(console::editLine(console), "abc");
   for (const std::string& t : pc.trace()) EXPECT_EQ(t.rfind("put", 0), std::string::npos) << t;
+  // Not a cell of the display changed, nor its cursor: the echo went nowhere.
+  EXPECT_TRUE(pc.memory() == before) << "row 1: " << pc.rowTrimmed(1);
+  EXPECT_EQ(pc.cursor(), before.cursor);
 }
 
 }  // namespace

@@ -8,8 +8,14 @@
 #include "console/prompted_input.h"
 #include "console/screen.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
+#include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
+
+using test_support::redoFromStart;
 
 struct PromptFixture : ::testing::Test {
   platform::sim::SimPc pc;
@@ -64,7 +70,7 @@ TEST_F(PromptFixture, RedoScreenAndSecondLineSplitAfresh) {
   EXPECT_EQ(reply({"c,d", "c"}), "c");
   EXPECT_EQ(pc.rowTrimmed(2), "? c,d");
   EXPECT_EQ(pc.rowTrimmed(3), "");
-  EXPECT_EQ(pc.rowTrimmed(4), "Redo from start");
+  EXPECT_EQ(pc.rowTrimmed(4), redoFromStart);
   EXPECT_EQ(pc.rowTrimmed(5), "? c");
   EXPECT_EQ(console.screen.cursorRow, 6);
   EXPECT_EQ(console.screen.cursorColumn, 1);
@@ -87,7 +93,7 @@ TEST_F(PromptFixture, TwoItemList) {
   console::promptedInput(console, "", list);
   EXPECT_EQ(console::takeInputItem(console), "a, b");
   EXPECT_EQ(console::takeInputItem(console), "c");
-  EXPECT_EQ(pc.rowTrimmed(3), "Redo from start");
+  EXPECT_EQ(pc.rowTrimmed(3), redoFromStart);
 }
 
 TEST_F(PromptFixture, LongPromptWrapsInsteadOfMovingToNewRow) {
@@ -103,8 +109,9 @@ TEST_F(PromptFixture, TextStorageFullIsCaughtWhileSplitting) {
   EXPECT_EQ(reply({"abcdef", "abc"}), "abc");
   EXPECT_EQ(pc.rowTrimmed(1), "? abcdef");
   EXPECT_EQ(pc.rowTrimmed(2), "");
-  EXPECT_EQ(pc.rowTrimmed(3), "Out of string space");
-  EXPECT_EQ(pc.rowTrimmed(4), "Redo from start");
+  EXPECT_EQ(pc.rowTrimmed(3),
+            test_support::messageText(base::messageCodeOf(base::error::outOfStringSpace)));
+  EXPECT_EQ(pc.rowTrimmed(4), redoFromStart);
   EXPECT_EQ(pc.rowTrimmed(5), "? abc");
 }
 
@@ -116,7 +123,7 @@ TEST(PromptRedirected, StandardOutputGetsPromptLineAndRedo) {
   console::openConsole(console);
   console::promptedInput(console, "", console::oneTextItem);
   console::flushOutput(console);
-  EXPECT_EQ(pc.output(), "? c,d\r\n\r\nRedo from start\r\n? c\r\n");
+  EXPECT_EQ(pc.output(), "? c,d\r\n\r\n" + redoFromStart + "\r\n? c\r\n");
   EXPECT_EQ(console::takeInputItem(console), "c");
 }
 

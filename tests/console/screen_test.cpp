@@ -8,8 +8,11 @@
 #include "base/unwind.h"
 #include "console/screen.h"
 #include "platform/sim/sim_pc.h"
+#include "support/case_names.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using console::LineEnd;
 using platform::CellPlace;
@@ -82,9 +85,9 @@ TEST_F(ScreenFixture, RunsGoToTheDisplayRowByRow) {
 }
 
 TEST_F(ScreenFixture, LineEndOnLastTextRowScrollsRowsOneTo24Only) {
-  pc.memory().put({1, 1}, 'T', 7);
-  pc.memory().put({24, 1}, 'B', 7);
-  pc.memory().put({25, 1}, 'K', 7);
+  pc.setCell({1, 1}, 'T', 7);
+  pc.setCell({24, 1}, 'B', 7);
+  pc.setCell({25, 1}, 'K', 7);
   at(24, 5);
   console::lineEnd(console);
   EXPECT_EQ(pc.trace(), (std::vector<std::string>{"scroll 1-24"}));
@@ -141,8 +144,8 @@ TEST_F(ScreenFixture, OtherCodesAreCharacters) {
 }
 
 TEST_F(ScreenFixture, CodeTwelveClearsAndHomes) {
-  pc.memory().put({7, 7}, 'x', 7);
-  pc.memory().put({25, 1}, 'k', 7);
+  pc.setCell({7, 7}, 'x', 7);
+  pc.setCell({25, 1}, 'k', 7);
   at(7, 8);
   console::putChar(console, 12);
   EXPECT_EQ(pc.rowTrimmed(7), "");
@@ -161,7 +164,7 @@ TEST_F(ScreenFixture, EchoModeShowsControlCodesAsCharactersButCarriageReturn) {
 }
 
 TEST_F(ScreenFixture, ClearScreenBlanksEverythingAndHidesTheCursor) {
-  for (int row = 1; row <= 25; ++row) pc.memory().put({row, 3}, 'x', 0x1F);
+  for (int row = 1; row <= 25; ++row) pc.setCell({row, 3}, 'x', 0x1F);
   at(9, 9);
   console::clearScreen(console);
   for (int row = 1; row <= 25; ++row) {
@@ -172,8 +175,8 @@ TEST_F(ScreenFixture, ClearScreenBlanksEverythingAndHidesTheCursor) {
 }
 
 TEST_F(ScreenFixture, ClearScreenArguments) {
-  pc.memory().put({3, 3}, 'x', 7);
-  pc.memory().put({25, 3}, 'k', 7);
+  pc.setCell({3, 3}, 'x', 7);
+  pc.setCell({25, 3}, 'k', 7);
   at(9, 9);
   console::clearScreen(console, 1);
   EXPECT_EQ(pc.memory().at({3, 3}).character, 'x');
@@ -204,8 +207,8 @@ TEST_F(ScreenFixture, PrintNumberPlacesSignDigitsAndBlank) {
 
 TEST_F(ScreenFixture, CursorOnBottomRowAtStartScrollsBeforeFirstDrawing) {
   platform::sim::SimPc bottom;
-  bottom.memory().put({25, 1}, 'p', 7);  // the shell's prompt on the last row
-  bottom.memory().put({2, 1}, 'q', 7);
+  bottom.setCell({25, 1}, 'p', 7);  // the shell's prompt on the last row
+  bottom.setCell({2, 1}, 'q', 7);
   bottom.setDisplayCursor({25, 3});
   console::Console c(bottom);
   console::openConsole(c);

@@ -24,9 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/code_meaning.h"
+#include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -141,7 +145,7 @@ std::string outputFor(const std::string& input) {
 
 // The end of every run whose input fails at one of the ten questions.
 const std::string endOfInputReport =
-    "? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n";
+    "? \r\n" + test_support::reportLine(base::error::inputPastEndOfFile, "0F3D:00A1") + "\r\n";
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -165,7 +169,7 @@ TEST(HostileInputFile, EveryByteValueIsEditedAsItsKey) {
     probes += std::string("x") + byte + "y,z\n";
     const std::string glyph(1, static_cast<char>(meaning.entered));
     const std::string line = test_support::typedBetween(meaning.meaning, glyph).line + ",z";
-    refused += "? " + line + "\r\n\r\nRedo from start\r\n";
+    refused += "? " + line + "\r\n\r\n" + test_support::redoFromStart + "\r\n";
   }
   const std::string plain = outputFor(perfectReplies + "bye\n");
   ASSERT_NE(plain.find("? C\r\n"), std::string::npos) << plain;
@@ -392,12 +396,14 @@ TEST_P(InterruptFromOutside, WhileTheInputIsAwaited) {
       << output.substr(output.size() - std::min<std::size_t>(output.size(), 80));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Interrupts, InterruptFromOutside,
-    ::testing::Values(InterruptCase{"AtTheFirstReply", "", false, "\r\n? *Break*"},
-                      InterruptCase{"InTheSecondReply", "C\nab", false, "\r\n? *Break*"},
-                      InterruptCase{"IgnoredAtTheStart", "", true, endOfInputReport}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptFromOutside,
+                         ::testing::Values(InterruptCase{"AtTheFirstReply", "", false,
+                                                         "\r\n? " + test_support::breakText},
+                                           InterruptCase{"InTheSecondReply", "C\nab", false,
+                                                         "\r\n? " + test_support::breakText},
+                                           InterruptCase{"IgnoredAtTheStart", "", true,
+                                                         endOfInputReport}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- Standard output that fails ----------------------------------------------------------
 

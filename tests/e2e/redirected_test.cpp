@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/message_texts.h"
 #include "support/program_run.h"
 #include "support/quiz_script.h"
 
 namespace {
 
+using test_support::breakText;
 using test_support::ProgramRun;
+using test_support::redoFromStart;
+using test_support::reportLine;
 
 ProgramRun runProgram(const std::string& input, const std::vector<std::string>& environment = {}) {
   return test_support::runProgram(MVQ_BINARY, input, environment);
@@ -78,7 +82,7 @@ TEST(Redirected, RunWithRedo) {
   std::string expected = expectedRun(perfect, "", 10);
   const std::string firstPrompt = "? C\r\n";
   expected.replace(expected.find(firstPrompt), firstPrompt.size(),
-                   "? c,d\r\n\r\nRedo from start\r\n? C\r\n");
+                   "? c,d\r\n\r\n" + redoFromStart + "\r\n? C\r\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, expected);
 }
@@ -86,8 +90,8 @@ TEST(Redirected, RunWithRedo) {
 TEST(Redirected, InputEndingEarlyReportsInputPastEndOfFile) {
   ProgramRun run = runProgram("C\nB");
   const std::string tail = "? C\r\n" + std::string("\r\n") + pad(script::questions[1].text, 90) +
-                           "\r\n" + pad(script::questions[1].choices, 60) +
-                           "\r\n? \r\nInput past end of file in module MV_QUIZ  at address ";
+                           "\r\n" + pad(script::questions[1].choices, 60) + "\r\n? \r\n" +
+                           reportLine(base::error::inputPastEndOfFile, "");
   EXPECT_EQ(run.status, 0);
   ASSERT_NE(run.output.find(tail), std::string::npos) << run.output;
   EXPECT_EQ(run.output.substr(run.output.size() - 11), "0F3D:00A1\r\n");
@@ -98,15 +102,16 @@ TEST(Redirected, EmptyInputReportsAtTheFirstPrompt) {
   ProgramRun second = runProgram("");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.output, second.output);  // the same failure, the same place
-  EXPECT_NE(first.output.find("? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:"),
-            std::string::npos);
+  EXPECT_NE(first.output.find("? \r\n" + reportLine(base::error::inputPastEndOfFile, "0F3D:")),
+            std::string::npos)
+      << first.output;
 }
 
 TEST(Redirected, ByteThreeBreaksOff) {
   // The typed line reaches the file only when it is finished: "ab" never does.
   ProgramRun run = runProgram("C\nab\x03zz\n");
   EXPECT_EQ(run.status, 0);
-  const std::string tail = pad(script::questions[1].choices, 60) + "\r\n? *Break*";
+  const std::string tail = pad(script::questions[1].choices, 60) + "\r\n? " + breakText;
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
 }
@@ -115,7 +120,7 @@ TEST(Redirected, FinalInputBrokenOffInsteadOfNormalEnd) {
   ProgramRun run = runProgram(joined(perfect, "\n") + "\x03");
   std::string expected = expectedRun(perfect, "", 10);
   expected.resize(expected.size() - 2);  // no line end after the final "? "
-  EXPECT_EQ(run.output, expected + "*Break*");
+  EXPECT_EQ(run.output, expected + breakText);
 }
 
 }  // namespace
@@ -162,9 +167,10 @@ TEST(FailingStreams, InputThatFailsEndsLikeTheEndOfInput) {
   std::ifstream file(out, std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
-  EXPECT_NE(content.str().find(
-                "? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n"),
-            std::string::npos);
+  EXPECT_NE(content.str().find("? \r\n" + reportLine(base::error::inputPastEndOfFile, "0F3D:00A1") +
+                               "\r\n"),
+            std::string::npos)
+      << content.str();
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 

@@ -9,15 +9,25 @@
 #include "frame/frame.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
+#include "support/case_names.h"
+#include "support/message_texts.h"
 #include "support/quiz_script.h"
+#include "support/sim_screen.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::CellPlace;
 using platform::charKey;
 using platform::sim::SimPc;
 
 using script::rightAnswers;
+using test_support::breakText;
+using test_support::hitAnyKey;
+using test_support::messageText;
+using test_support::reportLine;
+namespace error = base::error;
 
 void typeReplies(SimPc& pc, int count) {
   for (int i = 0; i < count; ++i) pc.typeText(rightAnswers[static_cast<std::size_t>(i)] + "\r");
@@ -45,19 +55,24 @@ int rowStartingWith(const SimPc& pc, const std::string& text) {
   return 0;
 }
 
+// A run-time error's report has every piece; an error without a text of
+// its own is the unprintable error; a start-up failure has its text alone.
 TEST(Reports, PiecesByClass) {
-  EXPECT_EQ(frame::reportText(4, 0x0068),
-            "\r\nOut of DATA in module MV_QUIZ  at address 0F3D:0068\r\n");
+  EXPECT_EQ(frame::reportText(error::outOfData, 0x0068),
+            "\r\n" + messageText(base::messageCodeOf(error::outOfData)) +
+                messageText(base::message::in) + messageText(base::message::module) + "MV_QUIZ " +
+                messageText(base::message::atAddress) + "0F3D:0068\r\n");
   EXPECT_EQ(frame::reportText(200, 0x00A1),
-            "\r\nUnprintable error in module MV_QUIZ  at address 0F3D:00A1\r\n");
-  EXPECT_EQ(frame::reportText(0x9800, 0), "\r\nRequires DOS 2.10 or later\r\n");
+            "\r\n" + reportLine(base::message::unprintableError, "0F3D:00A1") + "\r\n");
+  EXPECT_EQ(frame::reportText(base::message::requiresNewerSystem, 0),
+            "\r\n" + messageText(base::message::requiresNewerSystem) + "\r\n");
 }
 
 TEST(Start, VersionBelowTwoEndsWithNothingAndNoStatus) {
   SimPc pc;
   pc.setVersion({1, 10});
   pc.setEnvironment({"NO87=hello"});
-  pc.memory().put({1, 1}, 'x', 7);
+  pc.setCell({1, 1}, 'x', 7);
   EXPECT_EQ(frame::startProgram(pc), std::nullopt);
   EXPECT_EQ(pc.output(), "");
   EXPECT_EQ(pc.row(1)[0], 'x');
@@ -70,7 +85,8 @@ TEST(Start, VersionTwoPointZeroIsRefusedWithExitStatusZero) {
   pc.setVersion({2, 0});
   pc.setEnvironment({"PATH=/bin", "NO87=  coprocessor off"});
   EXPECT_EQ(frame::startProgram(pc), 0);
-  EXPECT_EQ(pc.output(), "coprocessor off\r\n\r\nRequires DOS 2.10 or later\r\n");
+  EXPECT_EQ(pc.output(),
+            "coprocessor off\r\n\r\n" + messageText(base::message::requiresNewerSystem) + "\r\n");
   EXPECT_EQ(pc.pauses(), 0);
   EXPECT_TRUE(pc.trace().empty());  // the screen was not touched
 }
@@ -123,13 +139,14 @@ TEST(Reports, TableOneItemShortOnTheConsoleWithExitPrompt) {
   frame::ProgramOptions options{table};
   EXPECT_EQ(frame::startProgram(pc, options), 0);
   // The teletype reached the bottom row: the whole display scrolled.
-  const int reportRow = rowStartingWith(pc, "Out of DATA");
-  ASSERT_GT(reportRow, 0);
-  EXPECT_EQ(pc.rowTrimmed(reportRow), "Out of DATA in module MV_QUIZ  at address 0F3D:0068");
+  const std::string report = reportLine(error::outOfData, "0F3D:0068");
+  const int reportRow = rowStartingWith(pc, report);
+  ASSERT_GT(reportRow, 0) << test_support::screenOf(pc);
+  EXPECT_EQ(pc.rowTrimmed(reportRow), report);
   EXPECT_EQ(pc.rowTrimmed(reportRow - 1), "");
   EXPECT_EQ(pc.rowTrimmed(reportRow - 2), "? C");
   EXPECT_EQ(pc.rowTrimmed(reportRow + 1), "");
-  EXPECT_EQ(pc.rowTrimmed(reportRow + 2), "Hit any key to return to system");
+  EXPECT_EQ(pc.rowTrimmed(reportRow + 2), hitAnyKey);
   EXPECT_EQ(pc.pauses(), 1);
   EXPECT_EQ(pc.keysLeft(), 0u);
   // Given back on the row below the prompt's row.
@@ -147,8 +164,8 @@ TEST(Reports, KeysBeforeAndDuringThePauseDoNotEndTheWait) {
   // keyboard empty.
   EXPECT_EQ(pc.keysLeft(), 0u);
   EXPECT_EQ(pc.pauses(), 1);
-  EXPECT_EQ(pc.rowTrimmed(6), "? ab*Break*");
-  EXPECT_EQ(pc.rowTrimmed(7), "Hit any key to return to system");
+  EXPECT_EQ(pc.rowTrimmed(6), "? ab" + breakText);
+  EXPECT_EQ(pc.rowTrimmed(7), hitAnyKey);
   EXPECT_EQ(pc.cursor(), (CellPlace{8, 1}));
 }
 
@@ -157,8 +174,8 @@ TEST(Reports, BreakAtTheFinalInputShowsExitPrompt) {
   typeReplies(pc, 10);
   pc.typeKeys({charKey(3), charKey('q')});
   EXPECT_EQ(frame::startProgram(pc), 0);
-  EXPECT_EQ(pc.rowTrimmed(23), "? *Break*");
-  EXPECT_EQ(pc.rowTrimmed(24), "Hit any key to return to system");
+  EXPECT_EQ(pc.rowTrimmed(23), "? " + breakText);
+  EXPECT_EQ(pc.rowTrimmed(24), hitAnyKey);
   EXPECT_EQ(pc.rowTrimmed(22), "Code: kavro");
 }
 
@@ -171,14 +188,14 @@ TEST(Reports, ReportInMiddleOfRowStartsOnNextRowAndAtColumnOneLeavesItEmpty) {
   frame::startProgram(pc, {empty});
   EXPECT_EQ(pc.rowTrimmed(1), "Mirvaket Quiz");
   EXPECT_EQ(pc.rowTrimmed(2), "");
-  EXPECT_EQ(pc.rowTrimmed(3), "Out of DATA in module MV_QUIZ  at address 0F3D:004A");
+  EXPECT_EQ(pc.rowTrimmed(3), reportLine(error::outOfData, "0F3D:004A"));
   // Mid-row: the break's text has no line end, the prompt comes right below.
   SimPc mid;
   mid.typeText("abc");
   mid.typeKeys({charKey(3), charKey(' ')});
   frame::startProgram(mid);
-  EXPECT_EQ(mid.rowTrimmed(6), "? abc*Break*");
-  EXPECT_EQ(mid.rowTrimmed(7), "Hit any key to return to system");
+  EXPECT_EQ(mid.rowTrimmed(6), "? abc" + breakText);
+  EXPECT_EQ(mid.rowTrimmed(7), hitAnyKey);
 }
 
 // The teletype's lines of the trace.
@@ -198,18 +215,17 @@ TEST(Reports, ReportsAndTheExitPromptAreTheTeletypesInThePlainAttribute) {
   std::vector<std::uint8_t> empty = quiz::buildQuestionDataFromLines({});
   report.typeKeys({charKey(' ')});
   frame::startProgram(report, {empty});
-  EXPECT_EQ(teletypeTrace(report),
-            (std::vector<std::string>{
-                "teletype 7 \r\nOut of DATA in module MV_QUIZ  at address 0F3D:004A\r\n"
-                "\r\nHit any key to return to system\r\n"}));
+  EXPECT_EQ(
+      teletypeTrace(report),
+      (std::vector<std::string>{"teletype 7 \r\n" + reportLine(error::outOfData, "0F3D:004A") +
+                                "\r\n\r\n" + hitAnyKey + "\r\n"}));
 
   SimPc broken;
   broken.typeText("ab");
   broken.typeKeys({charKey(3), charKey(' ')});
   frame::startProgram(broken);
-  EXPECT_EQ(
-      teletypeTrace(broken),
-      (std::vector<std::string>{"teletype 7 *Break*\r\nHit any key to return to system\r\n"}));
+  EXPECT_EQ(teletypeTrace(broken),
+            (std::vector<std::string>{"teletype 7 " + breakText + "\r\n" + hitAnyKey + "\r\n"}));
 }
 
 TEST(Reports, RedirectedInputRunningOutEndsWithoutPrompt) {
@@ -217,10 +233,10 @@ TEST(Reports, RedirectedInputRunningOutEndsWithoutPrompt) {
   pc.redirectInput("C\r");
   EXPECT_EQ(frame::startProgram(pc), 0);
   EXPECT_EQ(pc.pauses(), 0);
-  const int reportRow = rowStartingWith(pc, "Input past end of file");
-  ASSERT_GT(reportRow, 0);
-  EXPECT_EQ(pc.rowTrimmed(reportRow),
-            "Input past end of file in module MV_QUIZ  at address 0F3D:00A1");
+  const std::string report = reportLine(error::inputPastEndOfFile, "0F3D:00A1");
+  const int reportRow = rowStartingWith(pc, report);
+  ASSERT_GT(reportRow, 0) << test_support::screenOf(pc);
+  EXPECT_EQ(pc.rowTrimmed(reportRow), report);
   EXPECT_EQ(pc.rowTrimmed(reportRow + 1), "");
   EXPECT_EQ(pc.cursor(), (CellPlace{reportRow + 1, 1}));
 }
@@ -231,7 +247,8 @@ TEST(Reports, RedirectedOutputGetsTheReportOrBreakAndNoPrompt) {
   pc.typeText("ab");
   pc.typeKeys({charKey(3)});
   EXPECT_EQ(frame::startProgram(pc), 0);
-  EXPECT_EQ(pc.output().substr(pc.output().size() - 9), "? *Break*");
+  const std::string ending = "? " + breakText;
+  EXPECT_EQ(pc.output().substr(pc.output().size() - ending.size()), ending);
   EXPECT_EQ(pc.pauses(), 0);
   EXPECT_EQ(pc.rowTrimmed(1), "ab");  // the echo stayed on the screen
 }
@@ -247,8 +264,8 @@ TEST(Reports, SameFailureSamePlaceAndInputsHaveTheirOwnPlaces) {
   std::string all;
   for (const std::string& r : rightAnswers) all += r + "\r";
   EXPECT_EQ(reportOf(""), reportOf("C\rB\r"));  // any turn's reply: one place
-  EXPECT_EQ(reportOf(""), "Input past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n");
-  EXPECT_EQ(reportOf(all), "Input past end of file in module MV_QUIZ  at address 0F3D:0131\r\n");
+  EXPECT_EQ(reportOf(""), reportLine(error::inputPastEndOfFile, "0F3D:00A1") + "\r\n");
+  EXPECT_EQ(reportOf(all), reportLine(error::inputPastEndOfFile, "0F3D:0131") + "\r\n");
 }
 
 TEST(Reports, TextStorageTooSmallIsReportedOutsideTheSplit) {
@@ -256,7 +273,7 @@ TEST(Reports, TextStorageTooSmallIsReportedOutsideTheSplit) {
   pc.redirectOutput();
   frame::startProgram(pc, {{}, 20});
   EXPECT_EQ(pc.output(),
-            "Mirvaket Quiz\r\n\r\nOut of string space in module MV_QUIZ  at address 0F3D:004A\r\n");
+            "Mirvaket Quiz\r\n\r\n" + reportLine(error::outOfStringSpace, "0F3D:004A") + "\r\n");
 }
 
 TEST(End, NormalEndWritesNothingAndLeavesCursorBelowFinalInput) {
@@ -274,6 +291,11 @@ TEST(End, NormalEndWritesNothingAndLeavesCursorBelowFinalInput) {
 // shell's output goes on: behind "*Break*" when no prompt follows it, below
 // a report or the exit prompt, below the final input after a normal end
 // (also when "NO87=" was written by the teletype at the start).
+// The column right behind "*Break*" after `line`.
+int afterBreak(const std::string& line) {
+  return static_cast<int>((line + breakText).size()) + 1;
+}
+
 struct GiveBackCase {
   const char* name;
   std::function<void(SimPc&)> arrange;
@@ -290,43 +312,45 @@ TEST_P(GivenBack, AtTheTeletypesCursor) {
   GetParam().arrange(pc);
   EXPECT_EQ(frame::startProgram(pc), 0);
   ASSERT_TRUE(pc.givenBack());
-  EXPECT_EQ(pc.rowTrimmed(pc.cursor().row - GetParam().rowsAbove), GetParam().row);
-  EXPECT_EQ(pc.cursor().column, GetParam().column);
+  EXPECT_EQ(pc.rowTrimmed(pc.cursor().row - GetParam().rowsAbove), GetParam().row)
+      << test_support::screenOf(pc);
+  EXPECT_EQ(pc.cursor().column, GetParam().column) << test_support::screenOf(pc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, GivenBack,
-    ::testing::Values(
-        GiveBackCase{"BreakInRedirectedInput", [](SimPc& pc) { pc.redirectInput("ab\x03"); }, 0,
-                     "? ab*Break*", 12},
-        GiveBackCase{"BreakWhileRedirectedInputIsAwaited",
-                     [](SimPc& pc) {
-                       pc.redirectInput("ab");
-                       pc.breakInputAfter(2);
-                     },
-                     0, "? ab*Break*", 12},
-        GiveBackCase{"BreakWithExitPrompt",
-                     [](SimPc& pc) {
-                       pc.typeText("ab");
-                       pc.typeKeys({charKey(3), charKey(' ')});
-                     },
-                     1, "Hit any key to return to system", 1},
-        GiveBackCase{"BreakToRedirectedOutput",
-                     [](SimPc& pc) {
-                       pc.redirectOutput();
-                       pc.typeText("ab");
-                       pc.typeKeys({charKey(3)});
-                     },
-                     0, "ab", 3},
-        GiveBackCase{"RedirectedInputRunningOut", [](SimPc& pc) { pc.redirectInput("C\r"); }, 1,
-                     "Input past end of file in module MV_QUIZ  at address 0F3D:00A1", 1},
-        GiveBackCase{"NormalEndAfterNo87",
-                     [](SimPc& pc) {
-                       pc.setEnvironment({"NO87=x"});
-                       typeReplies(pc, 10);
-                       pc.typeText("bye\r");
-                     },
-                     1, "? bye", 1}),
+    ::testing::Values(GiveBackCase{"BreakInRedirectedInput",
+                                   [](SimPc& pc) { pc.redirectInput("ab\x03"); }, 0,
+                                   "? ab" + breakText, afterBreak("? ab")},
+                      GiveBackCase{"BreakWhileRedirectedInputIsAwaited",
+                                   [](SimPc& pc) {
+                                     pc.redirectInput("ab");
+                                     pc.breakInputAfter(2);
+                                   },
+                                   0, "? ab" + breakText, afterBreak("? ab")},
+                      GiveBackCase{"BreakWithExitPrompt",
+                                   [](SimPc& pc) {
+                                     pc.typeText("ab");
+                                     pc.typeKeys({charKey(3), charKey(' ')});
+                                   },
+                                   1, hitAnyKey, 1},
+                      GiveBackCase{"BreakToRedirectedOutput",
+                                   [](SimPc& pc) {
+                                     pc.redirectOutput();
+                                     pc.typeText("ab");
+                                     pc.typeKeys({charKey(3)});
+                                   },
+                                   0, "ab", 3},
+                      GiveBackCase{"RedirectedInputRunningOut",
+                                   [](SimPc& pc) { pc.redirectInput("C\r"); }, 1,
+                                   reportLine(error::inputPastEndOfFile, "0F3D:00A1"), 1},
+                      GiveBackCase{"NormalEndAfterNo87",
+                                   [](SimPc& pc) {
+                                     pc.setEnvironment({"NO87=x"});
+                                     typeReplies(pc, 10);
+                                     pc.typeText("bye\r");
+                                   },
+                                   1, "? bye", 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(End, KeyLineLeftOnIsTakenOffAtTheEnd) {
@@ -347,8 +371,8 @@ TEST(Start, ArithmeticFaultsAreHandedTheirReports) {
   pc.redirectInput("");
   frame::startProgram(pc);
   EXPECT_EQ(pc.faultReports(),
-            (std::vector<std::string>{"\r\nDivision by zero in module MV_QUIZ  at address 0F3D:",
-                                      "\r\nOverflow in module MV_QUIZ  at address 0F3D:"}));
+            (std::vector<std::string>{"\r\n" + reportLine(base::error::divisionByZero, "0F3D:"),
+                                      "\r\n" + reportLine(base::error::overflow, "0F3D:")}));
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using pty_test::PtyTerminal;
 

@@ -21,6 +21,7 @@
 
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
+#include "support/message_texts.h"
 
 extern char** environ;
 
@@ -105,7 +106,7 @@ TEST_P(HangUpIgnored, EndsAsAtTheEndOfInputWithoutSpinning) {
   if (GetParam().outputToFile) {
     const std::string output = hostile::fileText(launch.outputFile);
     const std::string report =
-        "? \r\nInput past end of file in module MV_QUIZ  at address 0F3D:00A1\r\n";
+        "? \r\n" + test_support::reportLine(base::error::inputPastEndOfFile, "0F3D:00A1") + "\r\n";
     ASSERT_GE(output.size(), report.size());
     EXPECT_EQ(output.substr(output.size() - report.size()), report) << output;
     std::remove(launch.outputFile.c_str());
@@ -289,8 +290,9 @@ TEST_F(SlowInput, InterruptWhileTheInputIsAwaitedIsTheBreak) {
   ASSERT_TRUE(t().waitForExit());
   ASSERT_TRUE(WIFEXITED(t().waitStatus()));
   EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
-  EXPECT_TRUE(t().screenContains("? *Break*")) << ::testing::PrintToString(t().rows());
-  EXPECT_FALSE(t().screenContains("Hit any key"));
+  EXPECT_TRUE(t().screenContains("? " + test_support::breakText))
+      << ::testing::PrintToString(t().rows());
+  EXPECT_FALSE(t().screenContains(test_support::hitAnyKey));
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
   EXPECT_TRUE(t().cursor().visible);
 }

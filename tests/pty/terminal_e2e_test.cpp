@@ -12,14 +12,20 @@
 #include <cstdio>
 
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
 #include "support/files.h"
+#include "support/message_texts.h"
 #include "support/quiz_script.h"
 
 namespace {
 
+using test_support::PrintTo;
+
 using pty_test::Launch;
 using pty_test::PtyTerminal;
 using pty_test::TerminalOptions;
+using test_support::breakText;
+using test_support::hitAnyKey;
 
 constexpr const char* binary = MVQ_BINARY;
 
@@ -317,9 +323,9 @@ TEST_F(QuizOnTerminal, InterruptWhileTypingIsBreakAndOtherwiseEndsTheRun) {
   t().type("abc");
   ASSERT_TRUE(waitForCursor(6, 6));
   t().signal(SIGINT);
-  ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
-  EXPECT_EQ(t().row(6), "? abc*Break*");
-  EXPECT_EQ(t().row(7), "Hit any key to return to system");
+  ASSERT_TRUE(t().waitForText(hitAnyKey));
+  EXPECT_EQ(t().row(6), "? abc" + breakText);
+  EXPECT_EQ(t().row(7), hitAnyKey);
   t().signal(SIGINT);
   ASSERT_TRUE(t().waitForExit());
   ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
@@ -331,8 +337,8 @@ TEST_F(QuizOnTerminal, KeyAfterThePauseEndsTheExitPromptWithStatusZero) {
   startQuiz({.rows = 25, .columns = 80});
   ASSERT_TRUE(waitForPrompt(6));
   t().type("ab\x03");  // Ctrl+C, a key in raw input
-  ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
-  EXPECT_EQ(t().row(6), "? ab*Break*");
+  ASSERT_TRUE(t().waitForText(hitAnyKey));
+  EXPECT_EQ(t().row(6), "? ab" + breakText);
   t().waitUntil([] { return false; }, 800);  // the prompt's pause discards keys
   t().type("x");
   ASSERT_TRUE(t().waitForExit());

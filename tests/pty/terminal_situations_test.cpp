@@ -18,8 +18,12 @@
 
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
+#include "support/message_texts.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using hostile::Transcript;
 using pty_test::Launch;
@@ -48,7 +52,7 @@ class TerminalSituations : public hostile::QuizOnPty {
       return;
     }
     t().type("\x03");
-    ASSERT_TRUE(t().waitForText("Hit any key to return to system"));
+    ASSERT_TRUE(t().waitForText(test_support::hitAnyKey));
     t().settle(700);
     t().type("x");
   }
@@ -292,8 +296,8 @@ TEST_P(ScreenOnlyTerminal, SignalKeysWorkAndNothingTypedIsLeftForTheShell) {
   if (GetParam().signal == 0) {
     ASSERT_TRUE(WIFEXITED(t().waitStatus()));
     EXPECT_EQ(WEXITSTATUS(t().waitStatus()), 0);
-    EXPECT_EQ(t().row(6), "? *Break*");
-    EXPECT_FALSE(t().screenContains("Hit any key"));
+    EXPECT_EQ(t().row(6), "? " + test_support::breakText);
+    EXPECT_FALSE(t().screenContains(test_support::hitAnyKey));
   } else {
     ASSERT_TRUE(WIFSIGNALED(t().waitStatus()));
     EXPECT_EQ(WTERMSIG(t().waitStatus()), GetParam().signal);

@@ -7,9 +7,13 @@
 #include "frame/frame.h"
 #include "platform/sim/sim_pc.h"
 #include "quiz/question_data.h"
+#include "support/case_names.h"
+#include "support/message_texts.h"
 #include "support/quiz_script.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform::sim::SimPc;
 
@@ -142,7 +146,8 @@ TEST(QuizTable, OneItemShortEndsAtThirdReadOfTenthTurn) {
   // The ninth turn was shown and answered; the tenth printed nothing.
   EXPECT_NE(out.find("9. "), std::string::npos);
   EXPECT_EQ(out.find("10. "), std::string::npos);
-  const std::string ending = "? C\r\n\r\nOut of DATA in module MV_QUIZ  at address 0F3D:0068\r\n";
+  const std::string ending =
+      "? C\r\n\r\n" + test_support::reportLine(base::error::outOfData, "0F3D:0068") + "\r\n";
   ASSERT_GE(out.size(), ending.size());
   EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
 }

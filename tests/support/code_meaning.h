@@ -4,7 +4,10 @@
 // the tests check the editor against it instead of listing codes by hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <ostream>
 #include <string>
 
 namespace test_support {
@@ -37,6 +40,19 @@ struct CodeMeaning {
   std::uint8_t entered = 0;
   bool operator==(const CodeMeaning&) const = default;
 };
+
+// GoogleTest prints a meaning by its name: "enters 127", "cursorLeft".
+inline void PrintTo(const CodeMeaning& m, std::ostream* os) {
+  constexpr const char* names[] = {
+      "enters",     "beeps",       "nothing",    "wordLeft",       "breakInput",
+      "eraseToEnd", "wordRight",   "deleteLeft", "tabToStop",      "ignoreLineFeed",
+      "cursorHome", "finishLine",  "cursorEnd",  "toggleInsert",   "toggleKeyLine",
+      "eraseLine",  "cursorRight", "cursorLeft", "deleteAtCursor",
+  };
+  static_assert(std::size(names) == static_cast<std::size_t>(Meaning::deleteAtCursor) + 1);
+  *os << names[static_cast<int>(m.meaning)];
+  if (m.meaning == Meaning::enters) *os << " " << int{m.entered};
+}
 
 namespace meaning_detail {
 

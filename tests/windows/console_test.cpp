@@ -3,17 +3,22 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/case_names.h"
+#include "support/message_texts.h"
 #include "support/quiz_script.h"
 #include "windows/console_bed.h"
 
 namespace bed {
 namespace {
+
+using test_support::PrintTo;
 
 using namespace keys;
 
@@ -396,8 +401,9 @@ TEST_P(ConsoleBreaks, ShowTheExitPromptAndGiveTheConsoleBack) {
   console.waitFor([](const Screen& s) { return s.row(replyRow) == "? abc"; });
   GetParam().breakOff(console);
   const Screen screen = console.waitFor(
-      [](const Screen& s) { return s.row(replyRow + 1) == "Hit any key to return to system"; });
-  EXPECT_EQ(screen.row(replyRow), "? abc*Break*") << describe(screen);
+      [](const Screen& s) { return s.row(replyRow + 1) == test_support::hitAnyKey; });
+  EXPECT_EQ(screen.row(replyRow + 1), test_support::hitAnyKey) << describe(screen);
+  EXPECT_EQ(screen.row(replyRow), "? abc" + test_support::breakText) << describe(screen);
   EXPECT_TRUE(console.running());
   EXPECT_EQ(console.typeUntilExit(keys::text(u'x')), 0);
   const Screen after = console.read();
@@ -441,7 +447,7 @@ TEST(ConsoleStreams, CtrlCBreaksOffAWaitForRedirectedInput) {
   console.sendCtrlC();
   EXPECT_EQ(console.waitForExit(), 0);
   const Screen screen = console.read();
-  EXPECT_EQ(screen.row(replyRow), "? *Break*") << describe(screen);
+  EXPECT_EQ(screen.row(replyRow), "? " + test_support::breakText) << describe(screen);
   EXPECT_EQ(screen.row(replyRow + 1), "");
   EXPECT_EQ(console.settings(), before);
 }
@@ -527,7 +533,8 @@ TEST(ConsoleStreams, RedirectedOutputGetsTheLinesWhileTheConsoleShowsTheEcho) {
   const std::string start = std::string(script::title) + "\r\n\r\n";
   EXPECT_EQ(bytes.substr(0, start.size()), start);
   EXPECT_NE(bytes.find("\r\n? xy\r\n"), std::string::npos) << bytes;
-  EXPECT_EQ(bytes.substr(bytes.size() - 9), "? *Break*");
+  const std::string ending = "? " + test_support::breakText;
+  EXPECT_EQ(bytes.substr(bytes.size() - std::min(bytes.size(), ending.size())), ending) << bytes;
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ std::string SimPc::idleRow(int r) const {
   return text;
 }
 
+// The simulated PC draws nothing: a flush counts itself, counts one bell
+// sounded if any rang since the last flush (the display's change notes
+// forget it), takes the changes, and keeps a snapshot of the display as
+// shown, for the screens a paced input waits on.
 void SimPc::flush() {
   ++flushes_;
   if (display_.changes().bell()) ++bellsSounded_;
@@ -70,6 +74,10 @@ void SimPc::flush() {
   shown_ = Shown{display_.memory(), display_.cursorVisible(), display_.cursorShape()};
 }
 
+// One trace line for each display operation, in the words the tests use
+// ("put 1,80 A", "scroll 1-24"); the teletype's characters one after
+// another share a line while their attribute stays the same. Bells are
+// counted, not traced.
 void SimPc::displayed(const Operation& operation) {
   using Kind = Operation::Kind;
   const bool teletypeLast = teletypeLast_;
@@ -105,6 +113,9 @@ void SimPc::displayed(const Operation& operation) {
   }
 }
 
+// The scripted keys one after another; once they ran out, the display as
+// the program then showed it is kept as the screen a user would be looking
+// at, and the end of input ends the wait so that a test cannot hang.
 Key SimPc::waitKey() {
   if (keys_.empty()) {
     if (!idleScreen_) idleScreen_ = display_.memory();
@@ -115,12 +126,16 @@ Key SimPc::waitKey() {
   return key;
 }
 
+// The keys meant for the pause arrive during it and stay waiting after it.
 void SimPc::pause() {
   ++pauses_;
   keys_.insert(keys_.end(), pauseKeys_.begin(), pauseKeys_.end());
   pauseKeys_.clear();
 }
 
+// With paced input, each wait for a byte keeps what the display showed as of
+// the last flush (a blank display before the first), which is what a user
+// of a slowly answering script would see while the program waits.
 int SimPc::readInputByte() {
   if (inputBreakAt_ == inputPosition_) {
     inputBreakAt_.reset();
@@ -136,7 +151,10 @@ void SimPc::writeOutput(std::span<const std::uint8_t> bytes) {
   output_.append(bytes.begin(), bytes.end());
 }
 
-// Keys typed and not read are dropped, as every side drops them at the end.
+// The end gives the display back with the cursor at `cursor` in its start-up
+// shape, the underline, and drops the keys typed and not read, as every side
+// drops them at the end. These are the platform's own steps, not the
+// program's, so the trace does not show them.
 void SimPc::giveBack(CellPlace cursor) {
   givenBack_ = true;
   keys_.clear();

@@ -50,12 +50,17 @@ class SimPc final : public SidePlatform {
   void setEnvironment(std::vector<std::string> strings) {
     process_.environment = std::move(strings);
   }
-  void setDisplayCursor(CellPlace place) { display_.memory().cursor = place; }
+  // What the screen shows apart from the program: a cell set here is taken
+  // as already shown (the display adopts it, as a console's cells found at
+  // start-up), so it is neither traced nor noted as a change.
+  void setCell(CellPlace at, std::uint8_t character, std::uint8_t attribute) {
+    display_.adoptCell(at, Cell{character, attribute});
+  }
+  void setDisplayCursor(CellPlace place) { display_.placeCursor(place); }
   void setBreakCheckingAtStart(bool on) { process_.breakChecking = on; }
 
   // --- What the test reads back ---
   const TextMemory& memory() const { return display_.memory(); }
-  TextMemory& memory() { return display_.memory(); }
   std::string row(int row) const { return display_.memory().rowText(row); }
   // The row's text without its trailing blanks.
   std::string rowTrimmed(int row) const;

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "platform/web/key_map.h"
+#include "platform/web/page_constants.h"
 
 // The page's side of each call is in page.js (mvqPage).
 
@@ -12,10 +13,7 @@ EM_JS(void, mvqDraw, (const std::uint16_t* rows, int rowCount, int width, int cu
   mvqPage.draw(rows, rowCount, width, cursorRow, cursorColumn, cursorVisible, cursorBlock, bell);
 });
 
-// The page's next queued event: a keydown's modifier flags (0 to 31), with
-// its key and code written into the buffers; 64 for a deletion through the
-// text field, its input type written into the key buffer; or 256 plus the
-// code point of a character typed as text; -1 when nothing is queued.
+// The page's next queued event, one of the kinds of page_constants.h.
 EM_JS(int, mvqTakeEvent, (char* key, int keySize, char* code, int codeSize), {
   return mvqPage.takeEvent(key, keySize, code, codeSize);
 });
@@ -32,9 +30,6 @@ EM_ASYNC_JS(void, mvqSleep, (int milliseconds), {
 namespace platform::web {
 
 namespace {
-constexpr int deletionEvent = 64;
-constexpr int textEvent = 256;
-
 std::optional<Key> keyOfEvent(int event, const char* key, const char* code) {
   if (event >= textEvent) return keyFromCharacter(static_cast<char32_t>(event - textEvent));
   if (event == deletionEvent) return keyFromDeletion(key);
@@ -65,7 +60,7 @@ std::optional<Key> BrowserPage::takeKey() {
   char code[64];
   for (;;) {
     const int event = mvqTakeEvent(key, sizeof key, code, sizeof code);
-    if (event < 0) return std::nullopt;
+    if (event == noEvent) return std::nullopt;
     if (const std::optional<Key> found = keyOfEvent(event, key, code)) return found;
   }
 }

@@ -54,9 +54,9 @@ constexpr std::array<std::pair<std::string_view, std::uint8_t>, 7> controlKeys =
 
 std::uint8_t platformMods(unsigned modifiers) {
   std::uint8_t mods = mod::none;
-  if ((modifiers & eventMod::shift) != 0) mods |= mod::shift;
-  if ((modifiers & eventMod::ctrl) != 0) mods |= mod::ctrl;
-  if ((modifiers & eventMod::alt) != 0) mods |= mod::alt;
+  if ((modifiers & eventModShift) != 0) mods |= mod::shift;
+  if ((modifiers & eventModCtrl) != 0) mods |= mod::ctrl;
+  if ((modifiers & eventModAlt) != 0) mods |= mod::alt;
   return mods;
 }
 
@@ -131,7 +131,7 @@ std::optional<Key> altKey(char32_t c, std::string_view code) {
 
 std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view code,
                                         unsigned modifiers) {
-  if ((modifiers & eventMod::meta) != 0) return std::nullopt;
+  if ((modifiers & eventModMeta) != 0) return std::nullopt;
   const std::uint8_t mods = platformMods(modifiers);
   for (const auto& [name, keyName] : namedKeys) {
     if (name == key) return namedKey(keyName, mods);
@@ -145,7 +145,7 @@ std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view c
   const bool alt = (mods & mod::alt) != 0;
   // AltGr (Ctrl and Alt together on some systems) makes a character of the
   // layout: the key's value is that character.
-  if ((modifiers & eventMod::altGraph) != 0 || (ctrl && alt)) return keyFromCharacter(*c);
+  if ((modifiers & eventModAltGraph) != 0 || (ctrl && alt)) return keyFromCharacter(*c);
   if (ctrl) return controlKey(*c, code);
   if (alt) return altKey(*c, code);
   return keyFromCharacter(*c);

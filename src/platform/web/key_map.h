@@ -15,21 +15,14 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/web/page_constants.h"
 
 namespace platform::web {
 
-// The modifier flags of a keyboard event, as the page passes them.
-namespace eventMod {
-inline constexpr unsigned shift = 1;
-inline constexpr unsigned ctrl = 2;
-inline constexpr unsigned alt = 4;
-inline constexpr unsigned altGraph = 8;
-inline constexpr unsigned meta = 16;
-}  // namespace eventMod
-
 // The key of a keydown event, or none for an event that is no key of the PC's
 // keyboard (a modifier alone, a dead key, a combination with Meta, which the
-// browser and the system keep). `key` is UTF-8.
+// browser and the system keep). `key` is UTF-8; `modifiers` holds the page's
+// flags (eventModShift and the others).
 std::optional<Key> keyFromKeyboardEvent(std::string_view key, std::string_view code,
                                         unsigned modifiers);
 

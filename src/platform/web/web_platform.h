@@ -13,12 +13,13 @@
 #include "platform/side_platform.h"
 #include "platform/text_memory.h"
 #include "platform/web/page.h"
+#include "platform/web/page_constants.h"
 
 namespace platform::web {
 
 class WebPlatform final : public SidePlatform {
  public:
-  explicit WebPlatform(Page& page, DisplaySize size = {80, 25},
+  explicit WebPlatform(Page& page, DisplaySize size = {gridColumns, gridRows},
                        std::vector<std::string> environment = {});
 
   void flush() override;

@@ -265,10 +265,10 @@ void WindowsPlatform::takeProcessedOutputKeepingModeAndCursor() {
   SetConsoleMode(screen_, found_.outputMode | ENABLE_PROCESSED_OUTPUT);
 }
 
-// The text memory starts as the window shows it, so that what the run
-// draws before its first clearing changes only the cells it writes; the
-// display's cursor starts where the console's stood, kept inside the
-// display, and the console's cursor counts as drawn as it stands.
+// The display adopts the cells the window shows, with no change note (they
+// are shown already), so that what the run draws before its first clearing
+// changes only the cells it writes; the display's cursor starts where the
+// console's stood, kept inside the display, and counts as drawn there.
 void WindowsPlatform::startAsTheWindowShows(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   const DisplaySize size = display_.size();
   const int columns = windowColumns(found_.window);
@@ -277,8 +277,8 @@ void WindowsPlatform::startAsTheWindowShows(const CONSOLE_SCREEN_BUFFER_INFO& in
       const CHAR_INFO& cell =
           found_.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
       const int code = cp437FromUnicode(cell.Char.UnicodeChar);
-      display_.memory().at({row, column}) = Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
-                                                 static_cast<std::uint8_t>(cell.Attributes & 0xFF)};
+      display_.adoptCell({row, column}, Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
+                                             static_cast<std::uint8_t>(cell.Attributes & 0xFF)});
     }
   }
   display_.placeCursor(

@@ -85,9 +85,9 @@ using PageEvent = std::variant<KeyDown, char32_t>;
 // The keydown of a key of the PC's keyboard, as a US layout gives it.
 KeyDown keyDownFor(const Key& key) {
   unsigned modifiers = 0;
-  if ((key.mods & mod::ctrl) != 0) modifiers |= web::eventMod::ctrl;
-  if ((key.mods & mod::alt) != 0) modifiers |= web::eventMod::alt;
-  if ((key.mods & mod::shift) != 0) modifiers |= web::eventMod::shift;
+  if ((key.mods & mod::ctrl) != 0) modifiers |= web::eventModCtrl;
+  if ((key.mods & mod::alt) != 0) modifiers |= web::eventModAlt;
+  if ((key.mods & mod::shift) != 0) modifiers |= web::eventModShift;
   switch (key.name) {
     case KeyName::enter: return {"Enter", "Enter", modifiers};
     case KeyName::left: return {"ArrowLeft", "ArrowLeft", modifiers};
@@ -99,8 +99,8 @@ KeyDown keyDownFor(const Key& key) {
   }
   // A control code is Ctrl with its letter.
   char c = static_cast<char>(key.code < 32 ? key.code + 'a' - 1 : key.code);
-  if (c == endMark) return {"~", "Backquote", modifiers | web::eventMod::shift};
-  if (c >= 'A' && c <= 'Z') modifiers |= web::eventMod::shift;
+  if (c == endMark) return {"~", "Backquote", modifiers | web::eventModShift};
+  if (c >= 'A' && c <= 'Z') modifiers |= web::eventModShift;
   const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
   return {std::string(1, c), std::string("Key") + letter, modifiers};
 }

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "support/key_table.h"
+
 namespace platform::web {
 namespace {
 
-using namespace eventMod;
+// The page's modifier flags, by short names for the tables.
+constexpr unsigned shift = eventModShift;
+constexpr unsigned ctrl = eventModCtrl;
+constexpr unsigned alt = eventModAlt;
+constexpr unsigned altGraph = eventModAltGraph;
+constexpr unsigned meta = eventModMeta;
 
 struct EventCase {
   const char* key;
@@ -83,6 +91,48 @@ TEST(KeyFromKeyboardEvent, GivesThePcKeyOfEachEvent) {
     EXPECT_EQ(keyFromKeyboardEvent(c.key, c.code, c.modifiers), c.expected)
         << c.key << " " << c.code << " modifiers " << c.modifiers;
   }
+}
+
+// The keydown event of each key that the man page's and the README's key
+// tables name, as Chromium reports it on a US layout.
+struct KeyEvent {
+  std::string key;
+  std::string code;
+  unsigned modifiers = 0;
+};
+
+std::map<std::string, KeyEvent> documentedKeyEvents() {
+  std::map<std::string, KeyEvent> events = {
+      {"Enter", {"Enter", "Enter"}},
+      {"Ctrl+Enter", {"Enter", "Enter", ctrl}},
+      {"Backspace", {"Backspace", "Backspace"}},
+      {"Ctrl+Backspace", {"Backspace", "Backspace", ctrl}},
+      {"Del", {"Delete", "Delete"}},
+      {"Esc", {"Escape", "Escape"}},
+      {"Home", {"Home", "Home"}},
+      {"End", {"End", "End"}},
+      {"Ctrl+End", {"End", "End", ctrl}},
+      {"Left", {"ArrowLeft", "ArrowLeft"}},
+      {"Right", {"ArrowRight", "ArrowRight"}},
+      {"Ctrl+Left", {"ArrowLeft", "ArrowLeft", ctrl}},
+      {"Ctrl+Right", {"ArrowRight", "ArrowRight", ctrl}},
+      {"Tab", {"Tab", "Tab"}},
+      {"Ins", {"Insert", "Insert"}},
+      {"Ctrl+]", {"]", "BracketRight", ctrl}},
+      {"Ctrl+\\", {"\\", "Backslash", ctrl}},
+  };
+  // Ctrl with a letter: the layout's small letter on the letter's key.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    events[std::string("Ctrl+") + letter] = {std::string(1, static_cast<char>(letter - 'A' + 'a')),
+                                             std::string("Key") + letter, ctrl};
+  }
+  return events;
+}
+
+TEST(KeyFromKeyboardEvent, GivesTheDocumentedKeysWhatTheirRowsSay) {
+  test_support::expectDocumentedKeys(documentedKeyEvents(), [](const KeyEvent& e) {
+    return keyFromKeyboardEvent(e.key, e.code, e.modifiers);
+  });
 }
 
 // What the text field receives: characters composed with a dead key or an

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "support/key_table.h"
 
 namespace platform::windows {
 namespace {
@@ -145,6 +148,44 @@ INSTANTIATE_TEST_SUITE_P(Console, RecordKeys, testing::ValuesIn(recordCases),
                          [](const testing::TestParamInfo<RecordCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// The key-down record of each key that the man page's and the README's key
+// tables name, as the console reports it on a US layout.
+std::map<std::string, RecordCase> documentedKeyRecords() {
+  std::map<std::string, RecordCase> records = {
+      {"Enter", {"Enter", VK_RETURN, u'\r', 0, {}}},
+      {"Ctrl+Enter", {"CtrlEnter", VK_RETURN, u'\n', leftCtrl, {}}},
+      {"Backspace", {"Backspace", VK_BACK, 8, 0, {}}},
+      {"Ctrl+Backspace", {"CtrlBackspace", VK_BACK, 127, leftCtrl, {}}},
+      {"Del", {"Del", VK_DELETE, 0, enhanced, {}}},
+      {"Esc", {"Esc", VK_ESCAPE, 27, 0, {}}},
+      {"Home", {"Home", VK_HOME, 0, enhanced, {}}},
+      {"End", {"End", VK_END, 0, enhanced, {}}},
+      {"Ctrl+End", {"CtrlEnd", VK_END, 0, enhanced | leftCtrl, {}}},
+      {"Left", {"Left", VK_LEFT, 0, enhanced, {}}},
+      {"Right", {"Right", VK_RIGHT, 0, enhanced, {}}},
+      {"Ctrl+Left", {"CtrlLeft", VK_LEFT, 0, enhanced | leftCtrl, {}}},
+      {"Ctrl+Right", {"CtrlRight", VK_RIGHT, 0, enhanced | rightCtrl, {}}},
+      {"Tab", {"Tab", VK_TAB, u'\t', 0, {}}},
+      {"Ins", {"Ins", VK_INSERT, 0, enhanced, {}}},
+      {"Ctrl+]", {"CtrlBracketRight", VK_OEM_6, 29, leftCtrl, {}}},
+      {"Ctrl+\\", {"CtrlBackslash", VK_OEM_5, 28, leftCtrl, {}}},
+  };
+  // Ctrl with a letter: the letter's key, its control code.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    records[std::string("Ctrl+") + letter] = {"CtrlLetter",
+                                              static_cast<WORD>(letter),
+                                              static_cast<char16_t>(letter - 'A' + 1),
+                                              leftCtrl,
+                                              {}};
+  }
+  return records;
+}
+
+TEST(KeyFromRecord, GivesTheDocumentedKeysWhatTheirRowsSay) {
+  test_support::expectDocumentedKeys(documentedKeyRecords(),
+                                     [](const RecordCase& c) { return keyFromRecord(keyDown(c)); });
+}
 
 // Key-up records: the console gives a character that it composed (a code
 // typed on the numeric keypad with Alt held, or a character pasted into a

@@ -9,11 +9,23 @@ set(site_dir ${CMAKE_BINARY_DIR}/site)
 add_library(mvq_platform_browser STATIC ${CMAKE_SOURCE_DIR}/src/platform/web/browser_page.cpp)
 target_link_libraries(mvq_platform_browser PUBLIC mvq_platform_web)
 
+# The constants that the page's script shares with the program, written from
+# the program's header before page.js, which reads them.
+set(page_constants_header ${CMAKE_SOURCE_DIR}/src/platform/web/page_constants.h)
+set(page_constants_js ${CMAKE_CURRENT_BINARY_DIR}/page_constants.js)
+add_custom_command(
+  OUTPUT ${page_constants_js}
+  COMMAND ${MVQ_NODE} ${page_dir}/constants.cjs ${page_constants_header} ${page_constants_js}
+  DEPENDS ${page_dir}/constants.cjs ${page_constants_header})
+add_custom_target(mvq_page_constants DEPENDS ${page_constants_js})
+
 # The waits for a key and the exit prompt's pause suspend the program
-# (Asyncify) until the page's promise settles.
+# (Asyncify) until the page's promise settles. Each --pre-js is one SHELL:
+# option, since CMake drops an option that is repeated.
 set(page_link_options
     --no-entry
-    --pre-js ${page_dir}/page.js
+    "SHELL:--pre-js \"${page_constants_js}\""
+    "SHELL:--pre-js \"${page_dir}/page.js\""
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=16384
     -sEXPORTED_FUNCTIONS=_mvqRun
@@ -28,8 +40,9 @@ set(page_link_options
 add_executable(mvq_page ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
 target_link_libraries(mvq_page PRIVATE mvq_frame mvq_platform_browser)
 target_link_options(mvq_page PRIVATE ${page_link_options})
-set_target_properties(mvq_page PROPERTIES LINK_DEPENDS ${page_dir}/page.js OUTPUT_NAME mirvaket-quiz
-                                          RUNTIME_OUTPUT_DIRECTORY ${site_dir})
+add_dependencies(mvq_page mvq_page_constants)
+set_target_properties(mvq_page PROPERTIES LINK_DEPENDS "${page_constants_js};${page_dir}/page.js"
+                                          OUTPUT_NAME mirvaket-quiz RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 add_custom_command(
   OUTPUT ${site_dir}/index.html

@@ -1,6 +1,9 @@
 // The page of Mirvaket Quiz in a web browser: the grid that shows the text
 // memory, the keyboard, the bell, and the start and the end of a run. It is
 // the script's first part (emscripten's pre-js); the program calls mvqPage.
+// The constants it shares with the program (gridColumns, eventModShift,
+// textEvent and the others) come before it, written at build time from
+// page_constants.h.
 
 var mvqPage = (function () {
   'use strict';
@@ -19,6 +22,9 @@ var mvqPage = (function () {
 
   // --- The size of the grid -------------------------------------------------
 
+  // Each row of the grid is as wide as its cells.
+  consoleBox.style.setProperty('--columns', gridColumns);
+
   // The font's size fits the grid into the window, between a size that a
   // phone still reads (the page scrolls below it) and one that fills a large
   // window. The browser's zoom changes the device pixels per CSS pixel; the
@@ -32,10 +38,10 @@ var mvqPage = (function () {
     const size = parseFloat(consoleBox.style.getPropertyValue('--font-size')) || 16;
     const row = screen.firstElementChild === cursor ? null : screen.firstElementChild;
     // The width of a cell per pixel of font size, as the font draws it.
-    const cellPerPixel = row ? row.getBoundingClientRect().width / 80 / size : 0.6;
+    const cellPerPixel = row ? row.getBoundingClientRect().width / gridColumns / size : 0.6;
     // The title, the line under the grid and the buttons keep their room.
-    const byWidth = (window.innerWidth * zoom - 24) / (80 * cellPerPixel);
-    const byHeight = (window.innerHeight * zoom - 140) / (25 * 1.2);
+    const byWidth = (window.innerWidth * zoom - 24) / (gridColumns * cellPerPixel);
+    const byHeight = (window.innerHeight * zoom - 140) / (gridRows * 1.2);
     const fitted = Math.max(smallestFont, Math.min(largestFont, byWidth, byHeight));
     consoleBox.style.setProperty('--font-size', `${fitted.toFixed(2)}px`);
   }
@@ -237,7 +243,7 @@ var mvqPage = (function () {
     // above it that run on into it, and each next row that the row before
     // it fills to the last column.
     const typedRows = new Set();
-    const full = (r) => now[r].length === 80 || (before[r] || '').length === 80;
+    const full = (r) => now[r].length === gridColumns || (before[r] || '').length === gridColumns;
     let first = typedRow;
     while (first > 0 && full(first - 1)) first--;
     for (let r = first; r >= 0 && r < now.length && (r <= typedRow || full(r - 1)); r++) typedRows.add(r);
@@ -321,8 +327,9 @@ var mvqPage = (function () {
   let afterDeadKey = false;
 
   function modifiers(e) {
-    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-      (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) | (e.metaKey ? 16 : 0);
+    return (e.shiftKey ? eventModShift : 0) | (e.ctrlKey ? eventModCtrl : 0) | (e.altKey ? eventModAlt : 0) |
+      (e.getModifierState && e.getModifierState('AltGraph') ? eventModAltGraph : 0) |
+      (e.metaKey ? eventModMeta : 0);
   }
 
   // The browser's own keys, which the page leaves to it outside full screen:
@@ -490,7 +497,7 @@ var mvqPage = (function () {
   // Ctrl+T opens a tab in a browser that does not lock the keyboard; the
   // button gives the same key.
   keyLine.addEventListener('click', () => {
-    queue({ key: 't', code: 'KeyT', mods: 2 });
+    queue({ key: 't', code: 'KeyT', mods: eventModCtrl });
     focusKeys();
   });
 
@@ -577,11 +584,11 @@ var mvqPage = (function () {
     // The next queued event for the program (see the platform's page).
     takeEvent(keyAt, keySize, codeAt, codeSize) {
       const event = events.shift();
-      if (!event) return -1;
-      if (event.text !== undefined) return 256 + event.text;
+      if (!event) return noEvent;
+      if (event.text !== undefined) return textEvent + event.text;
       if (event.deletion !== undefined) {
         stringToUTF8(event.deletion, keyAt, keySize);
-        return 64;
+        return deletionEvent;
       }
       stringToUTF8(event.key, keyAt, keySize);
       stringToUTF8(event.code, codeAt, codeSize);
