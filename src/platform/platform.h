@@ -1,12 +1,13 @@
 // The services that the console and the program frame need of the machine.
 //
 // Everything above this interface speaks in screen cells, keys and bytes.
-// Each side of it derives from DisplayPlatform (display.h), which does the
-// display operations once, and writes its own flush, keys, streams and
-// process services: the simulated PC (platform/sim) records and answers the
-// calls for the tests, the POSIX side (platform/posix) draws on a terminal,
-// the web side (platform/web) on a page, the Windows side (platform/windows)
-// on its console. docs/ARCHITECTURE.md tells where each piece lives.
+// Each side of it derives from SidePlatform (side_platform.h), which does
+// the display operations (display.h) and the plain process services once,
+// and writes its own flush, keys, streams, faults and give-back: the
+// simulated PC (platform/sim) records and answers the calls for the tests,
+// the POSIX side (platform/posix) draws on a terminal, the web side
+// (platform/web) on a page, the Windows side (platform/windows) on its
+// console. docs/ARCHITECTURE.md tells where each piece lives.
 #pragma once
 
 #include <cstddef>

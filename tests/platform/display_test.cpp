@@ -207,14 +207,15 @@ TEST(DisplayGuard, AWriteOutsideChangesNothing) {
   for (const auto& [name, operation] : atAPlace) {
     for (const CellPlace place : placesOutside) {
       expectUnchanged(
-          [&](Display& d) { operation(d, place); },
+          [&run = operation, place](Display& d) { run(d, place); },
           name + " at " + std::to_string(place.row) + "," + std::to_string(place.column));
     }
   }
   for (const auto& [name, operation] : onRows) {
-    for (const auto& [top, bottom] : rowsOutside) {
-      expectUnchanged([&](Display& d) { operation(d, top, bottom); },
-                      name + " of rows " + std::to_string(top) + "-" + std::to_string(bottom));
+    for (const std::pair<int, int>& span : rowsOutside) {
+      expectUnchanged(
+          [&run = operation, span](Display& d) { run(d, span.first, span.second); },
+          name + " of rows " + std::to_string(span.first) + "-" + std::to_string(span.second));
     }
   }
 }

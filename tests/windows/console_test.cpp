@@ -354,6 +354,11 @@ TEST(ConsoleEnds, WholeRunEndsWithStatusZeroAndGivesTheConsoleBack) {
   const Settings before = console.settings();
   console.start();
   console.waitFor([](const Screen& s) { return s.row(replyRow).substr(0, 3) == "?  "; });
+  // While the quiz runs, the console's code pages are the display's
+  // character set, so that what the system writes to the console shows in it.
+  const Settings during = console.settings();
+  EXPECT_EQ(during.inputCodePage, 437U);
+  EXPECT_EQ(during.outputCodePage, 437U);
   console.type(answers(10) + typed(u"bye") + std::vector{enter});
   EXPECT_EQ(console.waitForExit(), 0);
   const Screen screen = console.read();

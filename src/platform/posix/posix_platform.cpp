@@ -23,10 +23,9 @@ PosixPlatform::PosixPlatform(std::vector<std::string> environment)
     : PosixPlatform(std::move(environment), DisplaySize{80, 25}) {}
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size)
-    : DisplayPlatform(size, false),
+    : SidePlatform(size, false, {.environment = std::move(environment)}),
       inputIsConsole_(isatty(STDIN_FILENO) == 1),
       outputIsConsole_(isatty(STDOUT_FILENO) == 1),
-      environment_(std::move(environment)),
       session_(noTerminal(display_)) {
   // A closed pipe on standard output must not end the run: the bytes are lost.
   std::signal(SIGPIPE, SIG_IGN);
@@ -52,13 +51,13 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   std::unique_ptr<PosixPlatform> platform(
       new PosixPlatform(std::move(environment), *displaySizeFor(size)));
   // The locale's glyph table is worked out here once and moved to the session.
-  SessionOptions options{.characters = LocaleCharacters(localeCodeset(platform->environment_)),
+  SessionOptions options{.characters = LocaleCharacters(localeCodeset(platform->environment())),
                          .cursorStyle = term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole
                                                                     : CursorStyle::decscusr,
                          .keyboard = platform->inputIsConsole_};
   auto session = std::make_unique<TerminalSession>(std::move(terminal), size, std::move(options),
-                                                   platform->display_, platform->environment_);
-  platform->breakChecking_ = session->breakCheckingFound();
+                                                   platform->display_, platform->environment());
+  platform->setBreakChecking(session->breakCheckingFound());
   session->askTerminal();
   platform->outputThroughTeletype_ = platform->outputIsConsole_;
   platform->session_ = std::move(session);

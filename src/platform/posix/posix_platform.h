@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/input_block.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_session.h"
+#include "platform/side_platform.h"
 
 namespace platform::posix {
 
-class PosixPlatform final : public DisplayPlatform {
+class PosixPlatform final : public SidePlatform {
  public:
   // The platform for this process, or the one line that refuses the
   // terminal (a start-up failure: the run must end at once, with status 0).
@@ -46,10 +46,6 @@ class PosixPlatform final : public DisplayPlatform {
   bool inputByteWaiting() override;
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
-  SystemVersion systemVersion() const override { return {}; }
-  std::vector<std::string> environment() const override { return environment_; }
-  bool breakChecking() const override { return breakChecking_; }
-  void setBreakChecking(bool on) override { breakChecking_ = on; }
   void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override;
   void giveBack(CellPlace cursor) override;
 
@@ -58,8 +54,6 @@ class PosixPlatform final : public DisplayPlatform {
 
   bool inputIsConsole_;
   bool outputIsConsole_;
-  std::vector<std::string> environment_;
-  bool breakChecking_ = true;
   // The session draws the display, which the base holds, so it goes first.
   std::unique_ptr<Session> session_;
   // Standard output is the session's terminal: it is written through the

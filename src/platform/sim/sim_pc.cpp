@@ -26,7 +26,7 @@ Key keyForByte(std::uint8_t byte) {
   }
 }
 
-SimPc::SimPc(DisplaySize size) : DisplayPlatform(size, true) {}
+SimPc::SimPc(DisplaySize size) : SidePlatform(size, true, {}) {}
 
 void SimPc::typeKeys(const std::vector<Key>& keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());

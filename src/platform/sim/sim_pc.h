@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/side_platform.h"
 #include "platform/text_memory.h"
 
 namespace platform::sim {
 
-class SimPc final : public DisplayPlatform {
+class SimPc final : public SidePlatform {
  public:
   explicit SimPc(DisplaySize size = {80, 25});
 
@@ -46,8 +46,10 @@ class SimPc final : public DisplayPlatform {
   // Paced redirected input: each byte arrives only once the program waits
   // for it, as from a script that answers with pauses.
   void setPacedInput(bool paced) { pacedInput_ = paced; }
-  void setVersion(SystemVersion version) { version_ = version; }
-  void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
+  void setVersion(SystemVersion version) { process_.version = version; }
+  void setEnvironment(std::vector<std::string> strings) {
+    process_.environment = std::move(strings);
+  }
   // What the screen shows apart from the program: a cell set here is taken
   // as already shown (the display adopts it, as a console's cells found at
   // start-up), so it is neither traced nor noted as a change.
@@ -55,7 +57,7 @@ class SimPc final : public DisplayPlatform {
     display_.adoptCell(at, Cell{character, attribute});
   }
   void setDisplayCursor(CellPlace place) { display_.placeCursor(place); }
-  void setBreakCheckingAtStart(bool on) { breakChecking_ = on; }
+  void setBreakCheckingAtStart(bool on) { process_.breakChecking = on; }
 
   // --- What the test reads back ---
   const TextMemory& memory() const { return display_.memory(); }
@@ -106,10 +108,6 @@ class SimPc final : public DisplayPlatform {
   bool inputByteWaiting() override { return !pacedInput_ || inputPosition_ >= input_.size(); }
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
-  SystemVersion systemVersion() const override { return version_; }
-  std::vector<std::string> environment() const override { return environment_; }
-  bool breakChecking() const override { return breakChecking_; }
-  void setBreakChecking(bool on) override { breakChecking_ = on; }
   void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override {
     faultReports_ = {std::string(divisionReport), std::string(overflowReport)};
   }
@@ -137,9 +135,6 @@ class SimPc final : public DisplayPlatform {
   std::size_t inputPosition_ = 0;
   std::optional<std::size_t> inputBreakAt_;
   std::string output_;
-  SystemVersion version_;
-  std::vector<std::string> environment_;
-  bool breakChecking_ = true;
   std::vector<std::string> trace_;
   std::optional<TextMemory> idleScreen_;
   std::vector<std::string> faultReports_;

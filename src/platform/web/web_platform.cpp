@@ -7,7 +7,7 @@
 namespace platform::web {
 
 WebPlatform::WebPlatform(Page& page, DisplaySize size, std::vector<std::string> environment)
-    : DisplayPlatform(size, false), page_(page), environment_(std::move(environment)) {
+    : SidePlatform(size, false, {.environment = std::move(environment)}), page_(page) {
   // The page starts empty: the first draw shows every row.
   display_.changes().touchAll();
 }

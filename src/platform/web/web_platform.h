@@ -10,13 +10,14 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/side_platform.h"
 #include "platform/text_memory.h"
 #include "platform/web/page.h"
 #include "platform/web/page_constants.h"
 
 namespace platform::web {
 
-class WebPlatform final : public DisplayPlatform {
+class WebPlatform final : public SidePlatform {
  public:
   explicit WebPlatform(Page& page, DisplaySize size = {gridColumns, gridRows},
                        std::vector<std::string> environment = {});
@@ -35,10 +36,6 @@ class WebPlatform final : public DisplayPlatform {
   bool inputByteWaiting() override { return true; }
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
-  SystemVersion systemVersion() const override { return {}; }
-  std::vector<std::string> environment() const override { return environment_; }
-  bool breakChecking() const override { return breakChecking_; }
-  void setBreakChecking(bool on) override { breakChecking_ = on; }
   // WebAssembly has no arithmetic fault to hand over: its division by zero
   // traps, and the browser reports the trap itself.
   void takeOverFaults(std::string_view, std::string_view) override {}
@@ -52,10 +49,8 @@ class WebPlatform final : public DisplayPlatform {
   void takeQueuedKeys();
 
   Page& page_;
-  std::vector<std::string> environment_;
   CursorView drawnCursor_;
   bool drawnOnce_ = false;
-  bool breakChecking_ = true;
   std::deque<Key> keys_;
 };
 

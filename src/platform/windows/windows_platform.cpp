@@ -156,115 +156,175 @@ void installControlHandler() {
   SetConsoleCtrlHandler(controlHandler, TRUE);
 }
 
+StandardHandles standardHandles() {
+  StandardHandles standard;
+  standard.input = GetStdHandle(STD_INPUT_HANDLE);
+  standard.output = GetStdHandle(STD_OUTPUT_HANDLE);
+  standard.inputIsConsole = isConsole(standard.input);
+  standard.outputIsConsole = isConsole(standard.output);
+  return standard;
+}
+
+// The screen to draw on: standard output when it is the console, or else,
+// when the keys are typed at the console, CONOUT$, so that their echo shows
+// there too. None when neither stream is the console or the buffer cannot
+// be read.
+std::optional<ConsoleScreen> findScreen(const StandardHandles& standard) {
+  ConsoleScreen screen;
+  if (standard.outputIsConsole) {
+    screen.handle = standard.output;
+  } else if (standard.inputIsConsole) {
+    screen.handle = openConsole(L"CONOUT$");
+    screen.own = screen.handle != INVALID_HANDLE_VALUE;
+  }
+  if (screen.handle != INVALID_HANDLE_VALUE &&
+      GetConsoleScreenBufferInfo(screen.handle, &screen.info) != 0) {
+    return screen;
+  }
+  if (screen.own) CloseHandle(screen.handle);
+  return std::nullopt;
+}
+
+int windowColumns(const SMALL_RECT& window) {
+  return window.Right - window.Left + 1;
+}
+int windowRows(const SMALL_RECT& window) {
+  return window.Bottom - window.Top + 1;
+}
+
 }  // namespace
 
-WindowsPlatform::WindowsPlatform(std::vector<std::string> environment, DisplaySize size)
-    : DisplayPlatform(size, false), environment_(std::move(environment)) {
-  input_ = GetStdHandle(STD_INPUT_HANDLE);
-  output_ = GetStdHandle(STD_OUTPUT_HANDLE);
-  inputIsConsole_ = isConsole(input_);
-  outputIsConsole_ = isConsole(output_);
+WindowsPlatform::WindowsPlatform(std::vector<std::string> environment, DisplaySize size,
+                                 const StandardHandles& standard)
+    : SidePlatform(size, false, {.environment = std::move(environment)}),
+      inputIsConsole_(standard.inputIsConsole),
+      outputIsConsole_(standard.outputIsConsole),
+      input_(standard.input),
+      output_(standard.output) {
   installControlHandler();
 }
 
+// Streams only when neither stream is the console; a window too small for
+// the display refuses the run; else the console becomes the display, step
+// by step.
 WindowsPlatform::Opened WindowsPlatform::open(std::vector<std::string> environment) {
-  Opened opened;
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool inputIsConsole = isConsole(input);
-  const bool outputIsConsole = isConsole(output);
-  HANDLE screen = INVALID_HANDLE_VALUE;
-  bool ownScreen = false;
-  if (outputIsConsole) {
-    screen = output;
-  } else if (inputIsConsole) {
-    // The keys are typed at the console, so their echo shows there too.
-    screen = openConsole(L"CONOUT$");
-    ownScreen = screen != INVALID_HANDLE_VALUE;
+  const StandardHandles standard = standardHandles();
+  const std::optional<ConsoleScreen> screen = findScreen(standard);
+  if (!screen) {
+    return {std::unique_ptr<WindowsPlatform>(
+                new WindowsPlatform(std::move(environment), DisplaySize{80, 25}, standard)),
+            {}};
   }
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (screen == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(screen, &info) == 0) {
-    if (ownScreen) CloseHandle(screen);
-    opened.platform.reset(new WindowsPlatform(std::move(environment), DisplaySize{80, 25}));
-    return opened;
-  }
-
-  const SMALL_RECT window = info.srWindow;
-  const int columns = window.Right - window.Left + 1;
-  const int rows = window.Bottom - window.Top + 1;
+  const int columns = windowColumns(screen->info.srWindow);
+  const int rows = windowRows(screen->info.srWindow);
   const std::optional<DisplaySize> size = displaySizeFor(columns, rows);
   if (!size) {
-    if (ownScreen) CloseHandle(screen);
-    opened.refusal = "mirvaket-quiz: the console window has " + std::to_string(columns) +
-                     " columns and " + std::to_string(rows) +
-                     " rows; the quiz needs at least 40 columns and 5 rows";
-    return opened;
+    if (screen->own) CloseHandle(screen->handle);
+    return {nullptr, "mirvaket-quiz: the console window has " + std::to_string(columns) +
+                         " columns and " + std::to_string(rows) +
+                         " rows; the quiz needs at least 40 columns and 5 rows"};
   }
 
-  std::unique_ptr<WindowsPlatform> platform(new WindowsPlatform(std::move(environment), *size));
-  WindowsPlatform& p = *platform;
-  p.screen_ = screen;
-  p.ownScreenHandle_ = ownScreen;
-  p.origin_ = COORD{window.Left, window.Top};
-  ConsoleFound& found = p.found_;
-  found.window = window;
-  found.windowCells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  std::unique_ptr<WindowsPlatform> platform(
+      new WindowsPlatform(std::move(environment), *size, standard));
+  platform->takeScreenKeepingWindowCells(*screen);
+  platform->takeProcessedOutputKeepingModeAndCursor();
+  platform->startAsTheWindowShows(screen->info);
+  platform->armEmptyingOfTypedKeys(standard);
+  platform->takeKeyEventsKeepingInputMode(standard);
+  platform->takeCodePagesKeepingTheFound();
+  platform->armGiveBackOnClose();
+  return {std::move(platform), {}};
+}
+
+// The screen buffer is the display's, its corner the window's; the window's
+// cells are kept, so that what lies outside the display (below it, and to
+// its right on a wide window) is as it was after the run.
+void WindowsPlatform::takeScreenKeepingWindowCells(const ConsoleScreen& screen) {
+  screen_ = screen.handle;
+  ownScreenHandle_ = screen.own;
+  const SMALL_RECT& window = screen.info.srWindow;
+  origin_ = COORD{window.Left, window.Top};
+  found_.window = window;
+  const COORD cells{static_cast<SHORT>(windowColumns(window)),
+                    static_cast<SHORT>(windowRows(window))};
+  found_.windowCells.resize(static_cast<std::size_t>(cells.X) * static_cast<std::size_t>(cells.Y));
   SMALL_RECT read = window;
-  if (ReadConsoleOutputW(screen, found.windowCells.data(),
-                         COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, COORD{0, 0},
-                         &read) == 0) {
-    found.windowCells.clear();
+  if (ReadConsoleOutputW(screen_, found_.windowCells.data(), cells, COORD{0, 0}, &read) == 0) {
+    found_.windowCells.clear();
   }
-  GetConsoleCursorInfo(screen, &found.cursor);
-  GetConsoleMode(screen, &found.outputMode);
-  // Processed output, so that the bell written to the console is a sound,
-  // never a glyph in a cell; nothing else is written through the console's
-  // own output.
-  SetConsoleMode(screen, found.outputMode | ENABLE_PROCESSED_OUTPUT);
-  found.inputCodePage = GetConsoleCP();
-  found.outputCodePage = GetConsoleOutputCP();
+}
 
-  // The text memory starts as the window shows it, so that what the run
-  // draws before its first clearing changes only the cells it writes.
-  for (int row = 1; row <= size->height && !found.windowCells.empty(); ++row) {
-    for (int column = 1; column <= size->width; ++column) {
+// Processed output, so that the bell written to the console is a sound,
+// never a glyph in a cell; nothing else is written through the console's
+// own output. The output mode and the cursor's size and visibility, which
+// the flush changes, are kept.
+void WindowsPlatform::takeProcessedOutputKeepingModeAndCursor() {
+  GetConsoleCursorInfo(screen_, &found_.cursor);
+  GetConsoleMode(screen_, &found_.outputMode);
+  SetConsoleMode(screen_, found_.outputMode | ENABLE_PROCESSED_OUTPUT);
+}
+
+// The display adopts the cells the window shows, with no change note (they
+// are shown already), so that what the run draws before its first clearing
+// changes only the cells it writes; the display's cursor starts where the
+// console's stood, kept inside the display, and counts as drawn there.
+void WindowsPlatform::startAsTheWindowShows(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const DisplaySize size = display_.size();
+  const int columns = windowColumns(found_.window);
+  for (int row = 1; row <= size.height && !found_.windowCells.empty(); ++row) {
+    for (int column = 1; column <= size.width; ++column) {
       const CHAR_INFO& cell =
-          found.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+          found_.windowCells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
       const int code = cp437FromUnicode(cell.Char.UnicodeChar);
-      p.display_.adoptCell({row, column}, Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
-                                               static_cast<std::uint8_t>(cell.Attributes & 0xFF)});
+      display_.adoptCell({row, column}, Cell{static_cast<std::uint8_t>(code < 0 ? ' ' : code),
+                                             static_cast<std::uint8_t>(cell.Attributes & 0xFF)});
     }
   }
-  // The display's cursor starts where the console's stood, kept inside the
-  // display.
-  p.display_.placeCursor(
-      CellPlace{std::clamp(info.dwCursorPosition.Y - window.Top + 1, 1, size->height),
-                std::clamp(info.dwCursorPosition.X - window.Left + 1, 1, size->width)});
-  p.drawnCursor_ =
-      DrawnCursor{info.dwCursorPosition, found.cursor.bVisible != 0, found.cursor.dwSize};
+  display_.placeCursor(
+      CellPlace{std::clamp(info.dwCursorPosition.Y - origin_.Y + 1, 1, size.height),
+                std::clamp(info.dwCursorPosition.X - origin_.X + 1, 1, size.width)});
+  drawnCursor_ =
+      DrawnCursor{info.dwCursorPosition, found_.cursor.bVisible != 0, found_.cursor.dwSize};
+}
 
-  // Keys typed into the console while it is only the screen are nobody's,
-  // but they are discarded at the end too.
-  p.typedInto_ = inputIsConsole ? input : openConsole(L"CONIN$");
-  p.ownTypedIntoHandle_ = !inputIsConsole && p.typedInto_ != INVALID_HANDLE_VALUE;
-  if (inputIsConsole) {
-    p.keyboard_ = input;
-    found.inputModeFound = GetConsoleMode(input, &found.inputMode) != 0;
-    // Keys as key events, Ctrl+C among them (no processed input), no line
-    // editing or echo of the console's own, and the window's size changes
-    // as events; QuickEdit selection as the user had it.
-    SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-                              (found.inputMode & ENABLE_QUICK_EDIT_MODE));
-  }
+// The console's input queue, emptied at the end: the keyboard's, or, while
+// the console is only the screen, CONIN$, whose keys are nobody's but go
+// too.
+void WindowsPlatform::armEmptyingOfTypedKeys(const StandardHandles& standard) {
+  typedInto_ = standard.inputIsConsole ? standard.input : openConsole(L"CONIN$");
+  ownTypedIntoHandle_ = !standard.inputIsConsole && typedInto_ != INVALID_HANDLE_VALUE;
+}
+
+// When standard input is the console, its events are the keyboard: keys as
+// key events, Ctrl+C among them (no processed input), no line editing or
+// echo of the console's own, and the window's size changes as events;
+// QuickEdit selection as the user had it. The input mode found is kept.
+void WindowsPlatform::takeKeyEventsKeepingInputMode(const StandardHandles& standard) {
+  if (!standard.inputIsConsole) return;
+  keyboard_ = standard.input;
+  found_.inputModeFound = GetConsoleMode(keyboard_, &found_.inputMode) != 0;
+  SetConsoleMode(keyboard_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                                (found_.inputMode & ENABLE_QUICK_EDIT_MODE));
+}
+
+// The console's code pages become the display's character set; those found
+// are kept.
+void WindowsPlatform::takeCodePagesKeepingTheFound() {
+  found_.inputCodePage = GetConsoleCP();
+  found_.outputCodePage = GetConsoleOutputCP();
   SetConsoleCP(displayCodePage);
   SetConsoleOutputCP(displayCodePage);
-  control.screen = p.screen_;
-  control.typedInto = p.typedInto_;
-  control.display = *size;
-  control.origin = p.origin_;
-  control.found.store(&found);
-  opened.platform = std::move(platform);
-  return opened;
+}
+
+// From here on the console closed under the run (or the session's end) is
+// given back as it was found, by the control handler.
+void WindowsPlatform::armGiveBackOnClose() {
+  control.screen = screen_;
+  control.typedInto = typedInto_;
+  control.display = display_.size();
+  control.origin = origin_;
+  control.found.store(&found_);
 }
 
 WindowsPlatform::~WindowsPlatform() {

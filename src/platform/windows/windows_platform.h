@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/input_block.h"
 #include "platform/platform.h"
+#include "platform/side_platform.h"
 
 namespace platform::windows {
 
@@ -36,7 +37,23 @@ struct ConsoleFound {
   std::vector<CHAR_INFO> windowCells;
 };
 
-class WindowsPlatform final : public DisplayPlatform {
+// The standard handles, and whether each is the console.
+struct StandardHandles {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+};
+
+// The console screen buffer that the display is drawn on, with what it
+// showed at the start.
+struct ConsoleScreen {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool own = false;  // CONOUT$, opened for a redirected output
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+};
+
+class WindowsPlatform final : public SidePlatform {
  public:
   // The platform for this process, or the one line that refuses the console
   // (a start-up failure: the run must end at once, with status 0).
@@ -66,17 +83,27 @@ class WindowsPlatform final : public DisplayPlatform {
   bool inputByteWaiting() override;
   void writeOutput(std::span<const std::uint8_t> bytes) override;
 
-  SystemVersion systemVersion() const override { return {}; }
-  std::vector<std::string> environment() const override { return environment_; }
-  bool breakChecking() const override { return breakChecking_; }
-  void setBreakChecking(bool on) override { breakChecking_ = on; }
   // A division by zero or an overflow of the processor ends the run with
   // its report, the console given back first.
   void takeOverFaults(std::string_view divisionReport, std::string_view overflowReport) override;
   void giveBack(CellPlace cursor) override;
 
  private:
-  WindowsPlatform(std::vector<std::string> environment, DisplaySize size);
+  WindowsPlatform(std::vector<std::string> environment, DisplaySize size,
+                  const StandardHandles& standard);
+
+  // The steps of open() once the console is the display, in their order.
+  // Each takes a setting over from the console and keeps what it found, so
+  // that the give-back (giveBack, or the control handler when the console is
+  // closed) puts it back; startAsTheWindowShows takes nothing over, and
+  // armGiveBackOnClose hands the control handler what the others kept.
+  void takeScreenKeepingWindowCells(const ConsoleScreen& screen);
+  void takeProcessedOutputKeepingModeAndCursor();
+  void startAsTheWindowShows(const CONSOLE_SCREEN_BUFFER_INFO& info);
+  void armEmptyingOfTypedKeys(const StandardHandles& standard);
+  void takeKeyEventsKeepingInputMode(const StandardHandles& standard);
+  void takeCodePagesKeepingTheFound();
+  void armGiveBackOnClose();
 
   void drawScroll(const DisplayChanges::Scroll& scroll);
   void drawRowSpans();
@@ -87,8 +114,6 @@ class WindowsPlatform final : public DisplayPlatform {
 
   bool inputIsConsole_ = false;
   bool outputIsConsole_ = false;
-  std::vector<std::string> environment_;
-  bool breakChecking_ = true;
 
   // The console behind the display, or INVALID_HANDLE_VALUE for none.
   HANDLE screen_ = INVALID_HANDLE_VALUE;
