@@ -358,13 +358,31 @@ test('the grid\'s text selected with the mouse, then typing', async () => {
   await finish(page);
 });
 
+// Waits until the page is in full screen or out of it (`on`) and the
+// button's label says so: the page renames the button on the change's
+// event, which comes after the document's full-screen element is set. Fails
+// with the state and the label last seen.
+async function waitForFullScreen(page, on, label) {
+  const state = () => page.evaluate(() => ({
+    on: document.fullscreenElement !== null,
+    label: document.getElementById('full-screen').textContent,
+  }));
+  try {
+    await page.waitForFunction((wantOn, wantLabel) =>
+      (document.fullscreenElement !== null) === wantOn &&
+      document.getElementById('full-screen').textContent === wantLabel, { timeout: 10000 }, on, label);
+  } catch (error) {
+    throw new Error(`waited for full screen ${on ? 'on' : 'off'} and the button's label "${label}"; ` +
+      `the page shows ${JSON.stringify(await state())} (${error.message})`);
+  }
+}
+
 test('full screen: the page asks for it and gives it back', async () => {
   const page = await quiz();
   await page.click('#full-screen');
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-  assert.equal(await page.$eval('#full-screen', (b) => b.textContent), 'Leave full screen');
+  await waitForFullScreen(page, true, 'Leave full screen');
   await page.click('#full-screen');
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  await waitForFullScreen(page, false, 'Full screen');
   // The keys still reach the quiz.
   await h.typeKeys(page, 'A');
   await h.waitFor(page, (v) => v.rows[5] === '? A' && v.cursor.column === 4, 'A typed after full screen');

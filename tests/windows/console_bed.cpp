@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/program_run.h"
 #include "support/quiz_script.h"
 
@@ -30,10 +32,19 @@ std::u16string utf16(const std::string& bytes) {
   return text;
 }
 
+// A console call of the bed that failed: the test ends with what failed,
+// instead of reading what an unfilled record holds.
+[[noreturn]] void consoleFailed(const char* what) {
+  throw std::runtime_error(std::string(what) + " failed: error " + std::to_string(GetLastError()));
+}
+
 HANDLE openConsole(const wchar_t* name) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     &inherit, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                  OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) consoleFailed("opening the console");
+  return handle;
 }
 
 // The bed's own process ignores the Ctrl+C that it sends to its group.
@@ -188,13 +199,15 @@ DWORD Console::recordsWaiting() const {
 Screen Console::read() const {
   Screen screen;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  GetConsoleScreenBufferInfo(output_, &info);
+  if (GetConsoleScreenBufferInfo(output_, &info) == 0) consoleFailed("reading the screen's size");
   const SMALL_RECT window = info.srWindow;
   const SHORT width = static_cast<SHORT>(window.Right - window.Left + 1);
   const SHORT height = static_cast<SHORT>(window.Bottom - window.Top + 1);
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   SMALL_RECT region = window;
-  ReadConsoleOutputW(output_, cells.data(), COORD{width, height}, COORD{0, 0}, &region);
+  if (ReadConsoleOutputW(output_, cells.data(), COORD{width, height}, COORD{0, 0}, &region) == 0) {
+    consoleFailed("reading the screen's cells");
+  }
   for (SHORT row = 0; row < height; ++row) {
     std::u16string text;
     for (SHORT column = 0; column < width; ++column) {
@@ -207,7 +220,7 @@ Screen Console::read() const {
   screen.cursorRow = info.dwCursorPosition.Y - window.Top + 1;
   screen.cursorColumn = info.dwCursorPosition.X - window.Left + 1;
   CONSOLE_CURSOR_INFO cursor;
-  GetConsoleCursorInfo(output_, &cursor);
+  if (GetConsoleCursorInfo(output_, &cursor) == 0) consoleFailed("reading the cursor");
   screen.cursorSize = cursor.dwSize;
   screen.cursorVisible = cursor.bVisible != 0;
   return screen;
