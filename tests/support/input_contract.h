@@ -271,9 +271,11 @@ TYPED_TEST_P(InputContract, KeysTypedAheadAreGoneAfterADiscardAndAtEveryEnd) {
     bool discard;  // the discard of typed-ahead keys; else the end (the give-back)
     bool inputRedirected;
     bool outputRedirected;
+    int moreKeys = 0;  // letters typed after the rest: many are more than one read takes
   };
   const std::vector<Row> rows = {
       {"discard", true, false, false},
+      {"discard of more than one read", true, false, false, 100},
       {"end with the console both streams", false, false, false},
       {"end with standard input redirected", false, true, false},
       {"end with standard output redirected", false, false, true},
@@ -284,6 +286,8 @@ TYPED_TEST_P(InputContract, KeysTypedAheadAreGoneAfterADiscardAndAtEveryEnd) {
     typed.push_back(Typing::press(namedKey(KeyName::enter)));
     typed.push_back(Typing::compose(U'\u00E9'));
     typed.push_back(Typing::press(namedKey(KeyName::left)));
+    const Stage more = plainKeys(std::string(static_cast<std::size_t>(row.moreKeys), 'x'));
+    typed.insert(typed.end(), more.begin(), more.end());
     InputCase how;
     how.stages = {typed};
     how.inputHeld = row.inputRedirected;
@@ -299,7 +303,7 @@ TYPED_TEST_P(InputContract, KeysTypedAheadAreGoneAfterADiscardAndAtEveryEnd) {
     });
     this->checkRow(row.name, [&] {
       if (row.discard) {
-        EXPECT_EQ(arrived.notes, std::vector<std::string>{"none waiting"});
+        EXPECT_EQ(arrived.notes, std::vector<std::string>{"none waiting"}) << row.name;
       }
       EXPECT_EQ(arrived.left, 0) << row.name;
     });

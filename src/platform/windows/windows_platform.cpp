@@ -429,33 +429,35 @@ void WindowsPlatform::redrawAfterResize() {
 }
 
 // The console's input events as keys, waiting for the first one when asked;
-// a break through the control handler is a break key.
+// a break through the control handler is a break key. One wait (or one look,
+// when not waiting) on the break event and the keyboard together says what
+// is there: the break event comes first, so that a break is taken before
+// the keys queued beside it, and a signalled keyboard holds records, so that
+// they are read at once, with no count asked of the console first.
 void WindowsPlatform::takeRecords(bool wait) {
   if (keyboard_ == INVALID_HANDLE_VALUE) {
     keyboardGone_ = true;
     return;
   }
-  if (wait) {
-    const HANDLE events[2] = {keyboard_, control.breakEvent};
-    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_FAILED) {
-      keyboardGone_ = true;
-      return;
-    }
-  }
-  if (breakPending()) keys_.push_back(namedKey(KeyName::breakKey));
-  DWORD waiting = 0;
-  if (GetNumberOfConsoleInputEvents(keyboard_, &waiting) == 0) {
+  const HANDLE events[2] = {control.breakEvent, keyboard_};
+  const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, wait ? INFINITE : 0);
+  if (signalled == WAIT_FAILED) {
     keyboardGone_ = true;
     return;
   }
+  bool recordsWaiting = signalled == WAIT_OBJECT_0 + 1;
+  if (signalled == WAIT_OBJECT_0) {
+    ResetEvent(control.breakEvent);
+    keys_.push_back(namedKey(KeyName::breakKey));
+    recordsWaiting = WaitForSingleObject(keyboard_, 0) == WAIT_OBJECT_0;
+  }
   INPUT_RECORD records[64];
-  while (waiting > 0) {
+  while (recordsWaiting) {
     DWORD got = 0;
-    if (ReadConsoleInputW(keyboard_, records, std::min<DWORD>(waiting, 64), &got) == 0) {
+    if (ReadConsoleInputW(keyboard_, records, 64, &got) == 0) {
       keyboardGone_ = true;
       return;
     }
-    waiting -= std::min(waiting, got);
     for (DWORD i = 0; i < got; ++i) {
       const INPUT_RECORD& record = records[i];
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -468,6 +470,8 @@ void WindowsPlatform::takeRecords(bool wait) {
         }
       }
     }
+    // A full read may have left more behind.
+    recordsWaiting = got == 64 && WaitForSingleObject(keyboard_, 0) == WAIT_OBJECT_0;
   }
 }
 
