@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!decoder.pending());
         break;
       case 2:
-        decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
+        decoder.conversation().asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
                        Question::deviceAttributes},
                       now);
         break;

@@ -167,7 +167,7 @@ std::vector<Answer> drawAnswers(FuzzedDataProvider& input, std::optional<int>& s
 
 // The second batch, sent when the answer that brings it came.
 void askMore(KeyDecoder& decoder, const Link& link) {
-  decoder.asked({Question::modifyOtherKeys, Question::deviceAttributes}, at(link.now()));
+  decoder.conversation().asked({Question::modifyOtherKeys, Question::deviceAttributes}, at(link.now()));
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Answer> answers = drawAnswers(input, style, attributes);
 
   KeyDecoder decoder;
-  decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
+  decoder.conversation().asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
                  Question::deviceAttributes},
                 at(0));
   Link link(decoder);
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   check(link.finish() == expected);
-  check(decoder.cursorStyleReport() == style);
-  check(!attributes || !decoder.answersOutstanding());
+  check(decoder.conversation().cursorStyleReport() == style);
+  check(!attributes || !decoder.conversation().answersOutstanding());
   return 0;
 }

@@ -190,13 +190,17 @@ struct CutCase {
   const char* name;
   Answerer answerer;
   std::size_t cutAfter;
+  // An answer cut right after its ESC, its rest later than the escape
+  // delay: the ESC alone was the Esc key, which emptied the line.
+  bool escTaken = false;
 };
 
 class CutAnswers : public TerminalAnswers, public ::testing::WithParamInterface<CutCase> {};
 
 // Keys typed before the answers, the answers cut after a few bytes with
-// their rest 200 ms later, then another key: the line holds the keys alone,
-// no bell rang, and each answer was taken.
+// their rest 200 ms later, then another key: the line holds the keys alone
+// (or, where the ESC came alone, what was typed after it), no bell rang, and
+// each answer was taken.
 TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   const CutCase& c = GetParam();
   const AnswerEffect& effect = effectOf(c.answerer);
@@ -207,7 +211,9 @@ TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   ASSERT_TRUE(waitForLine(6, "? ab", 5));
   letAnswersCome();
   t().type("c");
-  ASSERT_TRUE(waitForLine(6, "? abc", 6)) << ::testing::PrintToString(t().rows());
+  const std::string line = c.escTaken ? "? c" : "? abc";
+  ASSERT_TRUE(waitForLine(6, line, static_cast<int>(line.size()) + 1))
+      << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().bells(), 0);
   EXPECT_NE(t().output().find(effect.switchedOn), std::string::npos) << "the answer was lost";
   t().signal(SIGTERM);
@@ -217,14 +223,14 @@ TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripted, CutAnswers,
-                         ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1},
+                         ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1, true},
                                            CutCase{"XtermAfterIntroducer", Answerer::xterm, 2},
                                            CutCase{"XtermAfterThree", Answerer::xterm, 3},
                                            CutCase{"XtermInTheMiddle", Answerer::xterm, 6},
                                            CutCase{"XtermBeforeTheEnd", Answerer::xterm, 9},
-                                           CutCase{"KittyAfterEsc", Answerer::kitty, 1},
+                                           CutCase{"KittyAfterEsc", Answerer::kitty, 1, true},
                                            CutCase{"KittyAfterThree", Answerer::kitty, 3},
-                                           CutCase{"VteAfterEsc", Answerer::vte, 1},
+                                           CutCase{"VteAfterEsc", Answerer::vte, 1, true},
                                            CutCase{"VteInTheMiddle", Answerer::vte, 5}),
                          caseName<CutCase>);
 
