@@ -267,7 +267,10 @@ std::optional<Moment> KeyDecoder::deadline() const {
 // Esc key, then ESC [, which may begin an answer): they are decided once
 // their own deadline has come.
 void KeyDecoder::settle(Moment now) {
-  for (std::optional<Moment> due = deadline(); due && now >= *due; due = deadline()) timeout();
+  for (std::optional<Moment> due = deadline(); due && now >= *due; due = deadline()) {
+    skipping_ = false;
+    decideHeld(true, true);
+  }
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -283,19 +286,20 @@ void KeyDecoder::eraseHeld(std::size_t count) {
 }
 
 // Turns the held bytes into keys from the front for as long as they are
-// decided. With `final` (the delay passed) everything held is decided. Held
+// decided. With `final` (the delay passed) everything held is decided, or
+// with `dueOnly` what the delay that passed decides. Held
 // bytes with a pause of the escape delay between them belong together only
 // as an answer or a character; otherwise what came before the pause is
 // decided as the escape delay decided it, and what came after it afresh.
 // Once the delay decided the first of them, what is left and may wait longer
-// by its own rule is held on. A
+// by its own rule is held on, when only what is due is decided. A
 // beginning that an outstanding answer shares with keys (ESC, ESC [, ESC P,
 // ESC P 1), decided as keys by the delay, is kept, so that the bytes right
 // after it are still taken as that answer's rest.
-void KeyDecoder::decideHeld(bool final) {
+void KeyDecoder::decideHeld(bool final, bool dueOnly) {
   const std::optional<std::chrono::milliseconds> expired = holdLimit();
   for (bool first = true; !held_.empty(); first = false) {
-    if (final && !first) {
+    if (final && dueOnly && !first) {
       // What is left waits on when its own rule gives it longer.
       const std::optional<std::chrono::milliseconds> limit = holdLimit();
       if (limit && expired && *limit > *expired) final = false;

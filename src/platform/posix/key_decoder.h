@@ -99,7 +99,7 @@ class KeyDecoder {
 
   std::optional<std::chrono::milliseconds> holdLimit() const;
   void eraseHeld(std::size_t count);
-  void decideHeld(bool final);
+  void decideHeld(bool final, bool dueOnly = false);
   Step continueAnswer(bool final);
   std::size_t pauseInHeld() const;
   bool heldAcrossPause(std::size_t pause, bool final) const;

@@ -263,7 +263,7 @@ long msUntil(const timespec& until) {
 
 // The bytes from an ESC on are held while they follow the device
 // attributes' or the cursor style's form; an answer taken whole ends them,
-// and a byte that leaves both forms drops them (an ESC begins anew).
+// and a byte that leaves both forms drops them up to the last ESC among them.
 void AnswerReader::add(char byte) {
   if (length_ == 0 && byte != esc) return;
   if (length_ == bytes_.size()) length_ = 0;  // longer than any answer
@@ -283,8 +283,15 @@ void AnswerReader::add(char byte) {
     }
     length_ = 0;
   } else if (attributes.result == AnswerMatch::no && style.result == AnswerMatch::no) {
+    // An ESC among them may begin an answer afresh: they are read again
+    // from the last one on.
+    std::size_t from = length_ - 1;
+    while (from > 0 && bytes_[from] != esc) --from;
+    const std::array<char, 256> again = bytes_;
+    const std::size_t end = length_;
     length_ = 0;
-    if (byte == esc) bytes_[length_++] = byte;
+    if (from == 0) return;
+    for (std::size_t i = from; i < end; ++i) add(again[i]);
   }
 }
 
