@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -193,7 +194,12 @@ struct CutCase {
   // An answer cut right after its ESC, its rest later than the escape
   // delay: the ESC alone was the Esc key, which emptied the line.
   bool escTaken = false;
+  AnswerTiming timing = {.delayMs = 300, .gapMs = 200};
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CutAnswers : public TerminalAnswers, public ::testing::WithParamInterface<CutCase> {};
 
@@ -205,7 +211,10 @@ TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   const CutCase& c = GetParam();
   const AnswerEffect& effect = effectOf(c.answerer);
   startQuiz(TerminalOptions{.answerer = c.answerer,
-                            .timing = {.delayMs = 300, .cutAfter = c.cutAfter, .gapMs = 200}});
+                            .timing = {.delayMs = c.timing.delayMs,
+                                       .cutAfter = c.cutAfter,
+                                       .gapMs = c.timing.gapMs,
+                                       .byteGapMs = c.timing.byteGapMs}});
   ASSERT_TRUE(promptShown());
   t().type("ab");
   ASSERT_TRUE(waitForLine(6, "? ab", 5));
@@ -222,17 +231,90 @@ TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripted, CutAnswers,
-                         ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1, true},
-                                           CutCase{"XtermAfterIntroducer", Answerer::xterm, 2},
-                                           CutCase{"XtermAfterThree", Answerer::xterm, 3},
-                                           CutCase{"XtermInTheMiddle", Answerer::xterm, 6},
-                                           CutCase{"XtermBeforeTheEnd", Answerer::xterm, 9},
-                                           CutCase{"KittyAfterEsc", Answerer::kitty, 1, true},
-                                           CutCase{"KittyAfterThree", Answerer::kitty, 3},
-                                           CutCase{"VteAfterEsc", Answerer::vte, 1, true},
-                                           CutCase{"VteInTheMiddle", Answerer::vte, 5}),
-                         caseName<CutCase>);
+// The answers that start a second or more after their questions, cut after
+// ESC [ (or their ESC) with the rest 60 ms later, and a relay that holds the
+// terminal's bytes, then passes one every 60 or 100 ms.
+constexpr AnswerTiming late = {.delayMs = 1000, .gapMs = 60};
+constexpr AnswerTiming relay60 = {.delayMs = 1500, .byteGapMs = 60};
+constexpr AnswerTiming relay100 = {.delayMs = 1500, .byteGapMs = 100};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, CutAnswers,
+    ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1, true},
+                      CutCase{"XtermAfterIntroducer", Answerer::xterm, 2},
+                      CutCase{"XtermAfterThree", Answerer::xterm, 3},
+                      CutCase{"XtermInTheMiddle", Answerer::xterm, 6},
+                      CutCase{"XtermBeforeTheEnd", Answerer::xterm, 9},
+                      CutCase{"KittyAfterEsc", Answerer::kitty, 1, true},
+                      CutCase{"KittyAfterThree", Answerer::kitty, 3},
+                      CutCase{"VteAfterEsc", Answerer::vte, 1, true},
+                      CutCase{"VteInTheMiddle", Answerer::vte, 5},
+                      CutCase{"XtermLateAfterIntroducer", Answerer::xterm, 2, false, late},
+                      CutCase{"XtermLateAfterEsc", Answerer::xterm, 1, true, late},
+                      CutCase{"KittyLateAfterIntroducer", Answerer::kitty, 2, false, late},
+                      CutCase{"VteLateAfterIntroducer", Answerer::vte, 2, false, late},
+                      CutCase{"XtermRelayed", Answerer::xterm, 0, true, relay60},
+                      CutCase{"KittyRelayed", Answerer::kitty, 0, true, relay100}),
+    caseName<CutCase>);
+
+// --- Esc right before an answer ---------------------------------------------------
+
+struct EscCase {
+  const char* name;
+  std::string answer;
+};
+
+void PrintTo(const EscCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EscBeforeALateAnswer : public TerminalAnswers,
+                             public ::testing::WithParamInterface<EscCase> {};
+
+// On a terminal that answers late (here one that has not answered yet, so
+// that every question is outstanding), Esc and an answer that comes with it
+// are the Esc key and the answer: the line is emptied, nothing is typed and
+// no bell rings.
+TEST_P(EscBeforeALateAnswer, IsTheEscKey) {
+  const EscCase& c = GetParam();
+  startQuiz(TerminalOptions{.answerer = Answerer::none});
+  ASSERT_TRUE(promptShown());
+  t().type("ab");
+  ASSERT_TRUE(waitForLine(6, "? ab", 5));
+  t().type("\x1b" + c.answer);
+  EXPECT_TRUE(waitForLine(6, "?", 3)) << ::testing::PrintToString(t().rows());
+  t().type("c");
+  ASSERT_TRUE(waitForLine(6, "? c", 4)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().bells(), 0);
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripted, EscBeforeALateAnswer,
+                         ::testing::Values(EscCase{"KittyFlags", "\x1b[?0u"},
+                                           EscCase{"ModeState", "\x1b[?1036;2$y"},
+                                           EscCase{"DeviceAttributes", "\x1b[?62;22c"},
+                                           EscCase{"CursorStyle", "\x1bP1$r2 q\x1b\\"}),
+                         caseName<EscCase>);
+
+// Keys typed while the shell still ran, Esc last, and the terminal's
+// answers at once (as tmux answers, the first a control sequence): the Esc
+// empties what was typed before it.
+TEST_F(TerminalAnswers, EscTypedBeforeTheStartIsTheEscKey) {
+  Launch launch;
+  // The shell takes one byte in raw mode, then the quiz starts with the rest
+  // of what was typed waiting.
+  launch.arguments = {"/bin/sh", "-c",
+                      "dd bs=1 count=1 of=/dev/null 2>/dev/null; exec " + std::string(MVQ_BINARY)};
+  startQuiz(TerminalOptions{.rawMode = true, .answerer = Answerer::kitty}, launch);
+  t().type("xab\x1b");
+  ASSERT_TRUE(promptShown());
+  t().type("c");
+  EXPECT_TRUE(waitForLine(6, "? c", 4)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().bells(), 0);
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+}
 
 // --- Alt+P while the cursor style's answer may still come ------------------------
 
