@@ -374,8 +374,9 @@ struct HoldUpCase {
 };
 
 // Whether process `pid` is blocked in ppoll() with a time limit, as while it
-// holds the beginning of a key (read from /proc, tried for up to a second).
-bool waitsWithTimeLimit(pid_t pid) {
+// holds the beginning of a key, or without one, as while it waits for the
+// next key (read from /proc, tried for up to a second).
+bool waitsInPoll(pid_t pid, bool withTimeLimit) {
   constexpr int ppollCall = 271;
   for (int tries = 0; tries < 1'000'000; ++tries) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
@@ -383,11 +384,16 @@ bool waitsWithTimeLimit(pid_t pid) {
     std::string fds;
     std::string count;
     std::string limit;
-    if (file >> number >> fds >> count >> limit && number == ppollCall && limit != "0x0") {
+    if (file >> number >> fds >> count >> limit && number == ppollCall &&
+        (limit != "0x0") == withTimeLimit) {
       return true;
     }
   }
   return false;
+}
+
+bool waitsWithTimeLimit(pid_t pid) {
+  return waitsInPoll(pid, true);
 }
 
 class HeldUpBetweenReads : public TerminalAnswers,
@@ -427,5 +433,32 @@ INSTANTIATE_TEST_SUITE_P(Scripted, HeldUpBetweenReads,
                                            HoldUpCase{"Home", "\x1b", "OH", "? xbc"},
                                            HoldUpCase{"Del", "\x1bOD\x1b[3", "~", "? abx"}),
                          caseName<HoldUpCase>);
+
+// --- A character whose bytes come apart ---------------------------------------
+
+// In a set of more than one byte a character, the first byte of one is held
+// however long the next takes: the program waits for it with no time limit,
+// and the character is whole when it comes (Shift-JIS's ±, 0x81 and "}").
+TEST_F(TerminalAnswers, ACharacterWaitsForItsNextByteWithoutLimit) {
+  const std::string locales = MVQ_TEST_LOCALES;
+  if (locales.empty()) GTEST_SKIP() << "no locales generated (install locales)";
+  Launch launch;
+  launch.environment = {"TERM=xterm-256color", "LANG=ja_JP.SJIS", "LOCPATH=" + locales,
+                        "PATH=/usr/bin:/bin"};
+  launch.outputFile = hostile::temporaryFile("");
+  startQuiz(TerminalOptions{.answerer = Answerer::xterm}, launch);
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().visible; }));
+  t().type("a\x81");
+  ASSERT_TRUE(t().waitUntil([&] { return t().unreadInput() == 0; }));
+  EXPECT_TRUE(waitsInPoll(t().pid(), false));
+  t().type("}z\r");
+  const std::string line = "? a\xF1z\r\n";
+  EXPECT_TRUE(t().waitUntil([&] {
+    return hostile::fileText(launch.outputFile).find(line) != std::string::npos;
+  })) << ::testing::PrintToString(hostile::fileText(launch.outputFile));
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  std::remove(launch.outputFile.c_str());
+}
 
 }  // namespace
