@@ -251,7 +251,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::holdLimit() const {
                         conversation_.answersOutstanding();
     return millis(answer ? answerDelayMs : escapeDelayMs);
   }
-  if (held_.empty() || partialCharacter(held_)) return std::nullopt;
+  if (held_.empty() || characterHeld_) return std::nullopt;
   // What is held after a decided beginning is held only as its answer's rest.
   if (!decidedBeginning_.empty()) return millis(answerDelayMs);
   return conversation_.holdLimit(held_);
@@ -267,6 +267,7 @@ std::optional<Moment> KeyDecoder::deadline() const {
 // Esc key, then ESC [, which may begin an answer): they are decided once
 // their own deadline has come.
 void KeyDecoder::settle(Moment now) {
+  if (!pending()) return;
   for (std::optional<Moment> due = deadline(); due && now >= *due; due = deadline()) {
     skipping_ = false;
     decideHeld(true, true);
@@ -297,7 +298,9 @@ void KeyDecoder::eraseHeld(std::size_t count) {
 // ESC P 1), decided as keys by the delay, is kept, so that the bytes right
 // after it are still taken as that answer's rest.
 void KeyDecoder::decideHeld(bool final, bool dueOnly) {
-  const std::optional<std::chrono::milliseconds> expired = holdLimit();
+  const std::optional<std::chrono::milliseconds> expired =
+      dueOnly ? holdLimit() : std::optional<std::chrono::milliseconds>();
+  characterHeld_ = false;
   for (bool first = true; !held_.empty(); first = false) {
     if (final && dueOnly && !first) {
       // What is left waits on when its own rule gives it longer.
@@ -314,12 +317,18 @@ void KeyDecoder::decideHeld(bool final, bool dueOnly) {
       decideBeforePause(pause);
       continue;
     }
-    const AnswerMatch answer = conversation_.match(held_);
-    const bool sharedBeginning = final && answer.result == AnswerMatch::beginning && !answer.own;
+    const auto sharedBeginning = [&] {
+      const AnswerMatch answer = conversation_.match(held_);
+      return answer.result == AnswerMatch::beginning && !answer.own;
+    };
+    const bool decidedBeginning = final && sharedBeginning();
     const Scan s = scan(held_, final);
-    if (!s.complete) break;
+    if (!s.complete) {
+      characterHeld_ = s.character;
+      break;
+    }
     const std::size_t length = std::min(std::max<std::size_t>(s.length, 1), held_.size());
-    if (sharedBeginning && length == held_.size()) decidedBeginning_ = held_;
+    if (decidedBeginning && length == held_.size()) decidedBeginning_ = held_;
     eraseHeld(length);
     if (s.key) keys_.push_back(*s.key);
   }
@@ -492,7 +501,7 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::string_view bytes, bool final) {
   }
   for (std::size_t i = 1; i < length; ++i) {
     if (i == bytes.size()) {
-      if (!final) return {};
+      if (!final) return {false, 0, std::nullopt, true};
       return {true, i, std::nullopt};
     }
     const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -517,7 +526,7 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::string_view bytes, bool final) {
 KeyDecoder::Scan KeyDecoder::scanMultibyte(std::string_view bytes, bool final) const {
   const MultibyteSet::Character c = options_.multibyte->front(bytes);
   if (!c.complete) {
-    if (!final) return {};
+    if (!final) return {false, 0, std::nullopt, true};
     return {true, bytes.size(), std::nullopt};
   }
   if (c.code < 0) return {true, c.length, std::nullopt};

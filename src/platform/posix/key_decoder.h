@@ -92,6 +92,7 @@ class KeyDecoder {
     bool complete = false;   // false: the bytes so far may begin a longer sequence
     std::size_t length = 0;  // bytes taken, when complete
     std::optional<Key> key;  // the key they give, if any
+    bool character = false;  // not complete: a character of more than one byte
   };
 
   // What continueAnswer did with the held bytes.
@@ -130,6 +131,8 @@ class KeyDecoder {
   // the delay decided as keys: the bytes right after it are still read as
   // that answer's rest, however late they come.
   std::string decidedBeginning_;
+  // What is held is only the beginning of a character (after an ESC, maybe).
+  bool characterHeld_ = false;
   std::deque<Key> keys_;
   // An over-long control sequence is skipped to its final byte without being
   // held; `skipMarker_` keeps its private marker so that a long reply still counts.
