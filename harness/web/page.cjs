@@ -17,6 +17,22 @@ const site = process.env.MVQ_SITE;
 const singlePage = process.env.MVQ_SINGLE_PAGE;
 const browserName = process.env.MVQ_BROWSER || 'chromium';
 
+// The program's texts from its message table, by their names in
+// base::message ("hitAnyKey"), read from the file that the build writes
+// (MVQ_MESSAGE_TEXTS: tests/support/message_texts.json), so that the tests
+// hold no text of their own and a changed text breaks only the test that pins
+// it. A name that the file lacks is an error, not an undefined text.
+const messageTexts = process.env.MVQ_MESSAGE_TEXTS ?
+  JSON.parse(fs.readFileSync(process.env.MVQ_MESSAGE_TEXTS, 'utf8')) : null;
+
+function message(name) {
+  if (!messageTexts) throw new Error('MVQ_MESSAGE_TEXTS names no file of the message texts');
+  if (!Object.hasOwn(messageTexts, name)) {
+    throw new Error(`no message text named ${name} in ${process.env.MVQ_MESSAGE_TEXTS}`);
+  }
+  return messageTexts[name];
+}
+
 // A fresh profile for every launch, removed with the browser. `firefoxPrefs`
 // are preferences for Firefox's profile.
 async function launchBrowser(name = browserName, firefoxPrefs = {}) {
@@ -206,5 +222,5 @@ async function selectCells(page, row, first, last) {
   await page.mouse.up();
 }
 
-module.exports = { browserName, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
+module.exports = { browserName, message, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
   selectCells, site };

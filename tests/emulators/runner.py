@@ -256,7 +256,7 @@ class Driver:
         return self.report.add("first screen of run %d" % run, label == "", shown)
 
 
-def exercise(terminal, report):
+def exercise(terminal, report, texts):
     d = Driver(terminal, report)
     if not d.wait_text("mvq: ready", 20):
         report.add("session started", False, "no \"mvq: ready\" in 20 s: %r" % terminal.rows())
@@ -290,7 +290,7 @@ def exercise(terminal, report):
         for case in last:
             if d.case(case) == "sends Enter":
                 reply_row = scenario.prompt_row(2)
-        brk = scenario.breaks_off(reply_row)
+        brk = scenario.breaks_off(reply_row, texts)
         d.send("{Ctrl+U}" + brk.setup)
         if d.wait_for_any({"": brk.before})[0] == "":
             d.step(brk.name, brk.keys, brk.after)
@@ -302,7 +302,7 @@ def exercise(terminal, report):
     d.end_of_run(2, shape_before)
 
 
-def run_terminal(terminal_class, quiz, root):
+def run_terminal(terminal_class, quiz, texts, root):
     report = Report(terminal_class)
     workdir = tempfile.mkdtemp(prefix=terminal_class.name.replace(" ", "-") + ".", dir=root)
     display = terminal_class.display_class(workdir)
@@ -312,7 +312,7 @@ def run_terminal(terminal_class, quiz, root):
         display.start()
         terminal.start()
         report.version = terminal.version()
-        exercise(terminal, report)
+        exercise(terminal, report, texts)
     except (terminals.Unavailable, wayland.Unusable) as why:
         report.skipped = str(why)
     except Exception:  # noqa: BLE001 - a broken adapter is that terminal's failure
@@ -357,6 +357,11 @@ def main(argv):
     if not os.access(quiz, os.X_OK):
         print("runner: %s is not an executable quiz" % quiz)
         return 2
+    try:
+        texts = scenario.message_texts(quiz)
+    except (FileNotFoundError, ValueError) as why:
+        print("runner: %s" % why)
+        return 2
     chosen = chosen_terminals(argv[2:])
     root = tempfile.mkdtemp(prefix="mvq-emulators.")
     os.chmod(root, 0o755)  # a compositor's user other than root reaches its folder
@@ -367,7 +372,7 @@ def main(argv):
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
             # The slowest start first, so that none of them ends the stage
             # alone; the reports come in the list's order.
-            futures = {terminal_class: pool.submit(run_terminal, terminal_class, quiz, root)
+            futures = {terminal_class: pool.submit(run_terminal, terminal_class, quiz, texts, root)
                        for terminal_class in sorted(chosen, key=lambda c: -c.seconds)}
             for terminal_class in chosen:
                 report = futures[terminal_class].result()

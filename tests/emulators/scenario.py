@@ -5,6 +5,8 @@ way keys are sent and the screen is read differs (terminals.py).
 Keys are written as text, each character typed as itself, with named keys
 in braces: "abc{Home}{Ctrl+Left}". The names are the README's key names."""
 
+import json
+import os
 from dataclasses import dataclass, field
 from typing import Dict, Optional, Tuple
 
@@ -254,10 +256,26 @@ def whole_run():
     return steps
 
 
-def breaks_off(row):
+def breaks_off(row, texts):
     """Ctrl+C after "abc" with the cursor on the "a", on the reply at `row`:
-    the break report right behind the whole text, the exit prompt below."""
+    the break report right behind the whole text, the exit prompt below.
+    `texts` are the program's message texts by name (message_texts())."""
     return Case("Ctrl+C (break, exit prompt)", "abc{Ctrl+K}", reply("abc", 3, row=row),
-                "{Ctrl+C}", Shows(rows={row: "? abc*Break*",
-                                        row + 1: "Hit any key to return to system"},
+                "{Ctrl+C}", Shows(rows={row: "? abc" + texts["breakText"],
+                                        row + 1: texts["hitAnyKey"]},
                                   key_line=None))
+
+
+def message_texts(quiz):
+    """The program's texts from its message table by their names in
+    base::message ("hitAnyKey"), from the JSON file that the build of `quiz`
+    writes (tests/support/message_texts.json beside it), or the file that
+    MVQ_MESSAGE_TEXTS names: the scenario holds no text of its own."""
+    path = os.environ.get("MVQ_MESSAGE_TEXTS") or os.path.join(
+        os.path.dirname(quiz), "tests", "support", "message_texts.json")
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except OSError as why:
+        raise FileNotFoundError("no message texts at %s (%s): build the quiz with its tests, "
+                                "or name the file in MVQ_MESSAGE_TEXTS" % (path, why.strerror))

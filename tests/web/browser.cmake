@@ -36,7 +36,7 @@ foreach(browser chromium firefox)
     PROPERTIES LABELS browser
                TIMEOUT 600
                ENVIRONMENT
-               "NODE_PATH=${npm_dir}/node_modules;MVQ_BROWSER=${browser};MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_FIREFOX=${MVQ_FIREFOX};MVQ_SITE=${CMAKE_BINARY_DIR}/site;MVQ_SINGLE_PAGE=${CMAKE_BINARY_DIR}/mirvaket-quiz.html"
+               "NODE_PATH=${npm_dir}/node_modules;MVQ_BROWSER=${browser};MVQ_CHROMIUM=${MVQ_CHROMIUM};MVQ_FIREFOX=${MVQ_FIREFOX};MVQ_SITE=${CMAKE_BINARY_DIR}/site;MVQ_SINGLE_PAGE=${CMAKE_BINARY_DIR}/mirvaket-quiz.html;MVQ_MESSAGE_TEXTS=${mvq_message_texts}"
   )
 endforeach()
 # The picture of the README is Chromium's.

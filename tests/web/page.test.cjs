@@ -13,6 +13,9 @@ const h = require('../../harness/web/page.cjs');
 
 const chromium = h.browserName === 'chromium';
 const noDevTools = chromium ? false : 'WebDriver BiDi has no input method, accessibility tree or style counters';
+const hitAnyKey = h.message('hitAnyKey');
+const breakText = h.message('breakText');
+const redoFromStart = h.message('redoFromStart');
 const firstQuestion = '1. Which planet of the solar system is known as the Red Planet?';
 
 const shared = h.useBrowser({ before, after });
@@ -200,13 +203,13 @@ test('a screen reader: the grid as a named region of its text rows, and what the
   await h.waitFor(page, (v) => v.rows[5] === '? a,b', 'a,b typed');
   await h.typeKeys(page, '{Enter}');
   said = await waitForAnnouncements(page, 2);
-  assert.deepEqual(said.slice(1), ['Redo from start\n?']);
+  assert.deepEqual(said.slice(1), [`${redoFromStart}\n?`]);
   await h.typeKeys(page, 'C{Enter}');
   said = await waitForAnnouncements(page, 3);
   assert.deepEqual(said.slice(2), ['2. What is the chemical symbol of gold?\n[A] Ag [B] Au [C] Gd\n?']);
   await h.typeKeys(page, 'abc{Ctrl+C}');
   said = await waitForAnnouncements(page, 4);
-  assert.deepEqual(said.slice(3), ['*Break*\nHit any key to return to system']);
+  assert.deepEqual(said.slice(3), [`${breakText}\n${hitAnyKey}`]);
   await finish(page);
 });
 
@@ -353,7 +356,7 @@ test('Ctrl+C, Ctrl+Insert and Ctrl+Shift+C copy the selection and the run goes o
   await h.typeKeys(page, '{Ctrl+V}');
   await h.waitFor(page, (v) => v.rows[5] === '? \u25AC', 'Ctrl+V as the character 22');
   await h.typeKeys(page, '{Ctrl+C}');
-  await h.waitFor(page, (v) => v.rows[5] === '? \u25AC*Break*', 'Ctrl+C breaking off');
+  await h.waitFor(page, (v) => v.rows[5] === `? \u25AC${breakText}`, 'Ctrl+C breaking off');
   await finish(page);
 });
 

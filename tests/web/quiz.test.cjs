@@ -9,6 +9,10 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('../../harness/web/page.cjs');
 
+const hitAnyKey = h.message('hitAnyKey');
+const breakText = h.message('breakText');
+const redoFromStart = h.message('redoFromStart');
+
 const firstQuestion = '1. Which planet of the solar system is known as the Red Planet?';
 const firstChoices = '[A] Venus [B] Jupiter [C] Mars';
 const answers = ['C', 'B', 'C', 'A', 'A', 'B', 'C', 'B', 'C', 'A'];
@@ -208,8 +212,8 @@ for (const [breakKey, newRun] of [['{Ctrl+C}', 'click'], ['{Ctrl+Break}', 'Enter
     await h.typeKeys(page, 'abc');
     await h.waitFor(page, (v) => v.cursor.column === 6, 'abc');
     await h.typeKeys(page, breakKey);
-    let view = await h.waitFor(page, (v) => v.rows[6] === 'Hit any key to return to system', 'the exit prompt');
-    assert.equal(view.rows[5], '? abc*Break*');
+    let view = await h.waitFor(page, (v) => v.rows[6] === hitAnyKey, 'the exit prompt');
+    assert.equal(view.rows[5], `? abc${breakText}`);
     // A key during the half-second pause is discarded: the prompt still waits.
     await h.typeKeys(page, 'x');
     await new Promise((resolve) => setTimeout(resolve, 800));
@@ -218,8 +222,8 @@ for (const [breakKey, newRun] of [['{Ctrl+C}', 'click'], ['{Ctrl+Break}', 'Enter
     await h.typeKeys(page, 'q');
     view = await h.waitFor(page, (v) => v.ended !== null, 'the end of the run');
     assert.match(view.ended, /The run has ended \(exit status 0\)/);
-    assert.equal(view.rows[5], '? abc*Break*');
-    assert.equal(view.rows[6], 'Hit any key to return to system');
+    assert.equal(view.rows[5], `? abc${breakText}`);
+    assert.equal(view.rows[6], hitAnyKey);
     assert.equal(view.cursor.visible, false);
     // A new run starts on a blank screen.
     if (newRun === 'click') {
@@ -240,10 +244,10 @@ test('a whole run: a redo, the score, the last line and the end shown outside th
     await h.typeKeys(page, `${answers[q]}{Enter}`);
     await h.waitForPrompt(page, 11 + 5 * q);
   }
-  // Two items are answered with "Redo from start" and asked for again.
+  // Two items are answered with the redo message and asked for again.
   await h.typeKeys(page, 'a,b{Enter}');
   let view = await h.waitForPrompt(page, 24);
-  assert.deepEqual(view.rows.slice(20, 24), ['? a,b', '', 'Redo from start', '?']);
+  assert.deepEqual(view.rows.slice(20, 24), ['? a,b', '', redoFromStart, '?']);
   // The picture of the README.
   if (process.env.MVQ_PICTURE) await page.screenshot({ path: process.env.MVQ_PICTURE });
   // From the fifth question on, each question's prompt stands on row 24,
