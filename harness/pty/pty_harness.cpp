@@ -17,6 +17,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "pty/typed_keys.h"
+
 namespace pty_test {
 
 namespace {
@@ -210,6 +212,13 @@ void PtyTerminal::runJobParent(const int jobPipe[2]) {
 }
 
 void PtyTerminal::type(std::string_view bytes) {
+  send(bytes, false);
+}
+
+void PtyTerminal::send(std::string_view bytes, bool answer) {
+  constexpr std::size_t sendsKept = 10;
+  lastSent_.push_back({answer, std::string(bytes)});
+  if (lastSent_.size() > sendsKept) lastSent_.pop_front();
   writeAll(master_, bytes.data(), bytes.size());
 }
 
@@ -253,7 +262,7 @@ void PtyTerminal::answerProgram(std::string_view bytes) {
 void PtyTerminal::sendDueAnswers() {
   const Clock::time_point now = Clock::now();
   while (!scheduled_.empty() && scheduled_.front().at <= now) {
-    type(scheduled_.front().bytes);
+    send(scheduled_.front().bytes, true);
     scheduled_.pop_front();
   }
 }
@@ -269,7 +278,7 @@ int PtyTerminal::msUntilNextAnswer(int timeoutMs) const {
 
 void PtyTerminal::releaseAnswers() {
   options_.holdAnswers = false;
-  type(heldAnswers_);
+  send(heldAnswers_, true);
   heldAnswers_.clear();
 }
 
@@ -401,13 +410,13 @@ std::size_t PtyTerminal::pump(int timeoutMs) {
   return total;
 }
 
-bool PtyTerminal::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+Waited PtyTerminal::waitUntil(const std::function<bool()>& done, int timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (done()) return true;
+    if (done()) return {true, {}};
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return {false, describe()};
     pump(static_cast<int>(std::min<long long>(left, 5)));
     if (!exited_ && pid_ > 0) {
       int status = 0;
@@ -421,7 +430,7 @@ bool PtyTerminal::waitUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-bool PtyTerminal::waitForText(std::string_view text, int timeoutMs) {
+Waited PtyTerminal::waitForText(std::string_view text, int timeoutMs) {
   return waitUntil([&] { return screenContains(text); }, timeoutMs);
 }
 
@@ -438,7 +447,7 @@ void PtyTerminal::settle(int quietMs, int timeoutMs) {
   }
 }
 
-bool PtyTerminal::waitForExit(int timeoutMs) {
+Waited PtyTerminal::waitForExit(int timeoutMs) {
   return waitUntil([&] { return exited_; }, timeoutMs);
 }
 
@@ -474,6 +483,58 @@ Cursor PtyTerminal::cursor() const {
   c.row = place.row + 1;
   c.column = place.col + 1;
   return c;
+}
+
+std::string PtyTerminal::describe() const {
+  std::string picture = "the terminal shows (" + std::to_string(options_.rows) + " rows of " +
+                        std::to_string(options_.columns) + " columns, trailing blanks left out):\n";
+  auto number = [](int r) {
+    std::string n = std::to_string(r);
+    return std::string(n.size() < 5 ? 5 - n.size() : 0, ' ') + n;
+  };
+  for (int r = 1; r <= options_.rows; ++r) {
+    const std::string text = row(r);
+    int last = r;
+    while (text.empty() && last < options_.rows && row(last + 1).empty()) ++last;
+    if (last > r) {
+      picture += number(r) + " to " + std::to_string(last) + " blank\n";
+      r = last;
+    } else {
+      picture += number(r) + " |" + text + "\n";
+    }
+  }
+  const Cursor c = cursor();
+  static constexpr const char* shapes[] = {"a block", "an underline", "a bar"};
+  const bool known = c.shape >= 1 && c.shape <= 3;
+  picture += "the cursor at row " + std::to_string(c.row) + ", column " + std::to_string(c.column) +
+             ": " + (known ? shapes[c.shape - 1] : "shape " + std::to_string(c.shape)) +
+             (c.blink ? ", blinking" : ", steady") + (c.visible ? "" : ", hidden") + "\n";
+  picture += "bells rung: " + std::to_string(bells_) + "; the program ";
+  if (!exited_) {
+    picture += "runs\n";
+  } else if (WIFEXITED(waitStatus_)) {
+    picture += "ended with status " + std::to_string(WEXITSTATUS(waitStatus_)) + "\n";
+  } else if (WIFSIGNALED(waitStatus_)) {
+    picture += "was ended by signal " + std::to_string(WTERMSIG(waitStatus_)) + "\n";
+  } else {
+    picture += "ended\n";
+  }
+  if (lastSent_.empty()) {
+    picture += "no keys typed\n";
+    return picture;
+  }
+  // A long typing (a whole run's replies) is cut, keeping its end: the keys
+  // typed last are the ones a reader looks for. The terminal's answers
+  // show as their bytes, among the keys in the order they were sent.
+  constexpr std::size_t shownLength = 240;
+  picture += "the last keys typed, oldest first, one typing a line:\n";
+  for (const Sent& sent : lastSent_) {
+    std::string shown =
+        sent.answer ? "the terminal's answer " + bytesShown(sent.bytes) : keyNamesOf(sent.bytes);
+    if (shown.size() > shownLength) shown = "... " + shown.substr(shown.size() - shownLength);
+    picture += "    " + shown + "\n";
+  }
+  return picture;
 }
 
 char32_t PtyTerminal::cellCharacter(int row, int column) const {

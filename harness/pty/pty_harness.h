@@ -8,11 +8,13 @@
 #include <termios.h>
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -84,6 +86,35 @@ struct Cursor {
   bool blink = true;
 };
 
+// What a wait ended with: whether the state waited for came, and, when it
+// did not, the terminal as it was at the deadline (PtyTerminal::describe()).
+// It is the bool it was before; in a GoogleTest assertion
+// (ASSERT_TRUE(t.waitUntil(...))) it becomes an assertion result whose
+// failure message is that picture, so that every test that asserts a wait
+// prints the screen, the cursor and the keys typed. The harness does not
+// depend on GoogleTest: the conversion is to any result that is made from a
+// bool and takes text by <<, as ::testing::AssertionResult is.
+class Waited {
+ public:
+  Waited(bool met, std::string picture) : met_(met), picture_(std::move(picture)) {}
+  operator bool() const { return met_; }  // NOLINT(google-explicit-constructor): a bool as before
+  // Empty when the state came.
+  const std::string& picture() const { return picture_; }
+
+  template <typename Result>
+  requires(!std::same_as<Result, bool> && std::constructible_from<Result, bool> &&
+           requires(Result & result, const std::string& text) { result << text; })
+  operator Result() const {  // NOLINT(google-explicit-constructor): for ASSERT_TRUE
+    Result result(met_);
+    if (!met_) result << "the wait ended at its deadline; " << picture_;
+    return result;
+  }
+
+ private:
+  bool met_;
+  std::string picture_;
+};
+
 class PtyTerminal {
  public:
   explicit PtyTerminal(TerminalOptions options = {});
@@ -95,6 +126,7 @@ class PtyTerminal {
   // program ended, is allowed.
   void start(const Launch& launch);
 
+  // Types `bytes`; the last few typings are kept for describe().
   void type(std::string_view bytes);
   // Sends the answers held so far and answers at once from now on.
   void releaseAnswers();
@@ -102,15 +134,15 @@ class PtyTerminal {
   // their time comes.
   bool answersScheduled() const { return !scheduled_.empty(); }
   // Reads and emulates what the program writes until `done` holds; false
-  // when `timeoutMs` passed first.
-  bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  // when `timeoutMs` passed first, with the terminal's picture then.
+  Waited waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
   // Until `text` shows on some row.
-  bool waitForText(std::string_view text, int timeoutMs = 5000);
+  Waited waitForText(std::string_view text, int timeoutMs = 5000);
   // Until the program has written nothing for `quietMs`. A program still
   // writing after `timeoutMs` fails the test: std::runtime_error says so.
   void settle(int quietMs = 100, int timeoutMs = 10000);
   // Until the program ends; false on timeout. Its output is read to the end.
-  bool waitForExit(int timeoutMs = 5000);
+  Waited waitForExit(int timeoutMs = 5000);
   bool exited() const { return exited_; }
   int waitStatus() const { return waitStatus_; }
 
@@ -121,6 +153,12 @@ class PtyTerminal {
   bool screenContains(std::string_view text) const;
   Cursor cursor() const;
   int bells() const { return bells_; }
+  // The terminal as a reader of a failed test needs it: every row by its
+  // number (a run of blank rows in one line), the cursor's place, shape and
+  // visibility, the bells, whether the program ended, and the last keys
+  // typed by their names (typed_keys.h) and the terminal's answers among
+  // them, oldest first.
+  std::string describe() const;
   // The character code points of one cell, and whether its colours are the
   // terminal's defaults.
   char32_t cellCharacter(int row, int column) const;
@@ -170,6 +208,7 @@ class PtyTerminal {
   void runJobParent(const int jobPipe[2]);
   void feed(std::string_view bytes);
   void answerProgram(std::string_view bytes);
+  void send(std::string_view bytes, bool answer);
 
   TerminalOptions options_;
   int master_ = -1;
@@ -196,6 +235,12 @@ class PtyTerminal {
   std::string heldAnswers_;
   Cursor cursor_;
   int bells_ = 0;
+  // The last few typings and answers, oldest first, for describe().
+  struct Sent {
+    bool answer;  // the terminal's answer to the program, not keys
+    std::string bytes;
+  };
+  std::deque<Sent> lastSent_;
 };
 
 // Whether two terminal modes are the same in every field `stty -g` shows.

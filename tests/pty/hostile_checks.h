@@ -303,7 +303,7 @@ class QuizOnPty : public ::testing::Test {
   pty_test::PtyTerminal& t() { return *terminal_; }
 
   // Until `row` shows `text` and the cursor is shown at `column` of it.
-  bool waitForLine(int row, const std::string& text, int column) {
+  pty_test::Waited waitForLine(int row, const std::string& text, int column) {
     return t().waitUntil([&] {
       const pty_test::Cursor c = t().cursor();
       return c.visible && c.row == row && c.column == column && t().row(row) == text;
@@ -312,7 +312,7 @@ class QuizOnPty : public ::testing::Test {
 
   // Until the text area shows what the transcript holds, the cursor after the
   // open prompt's "? ".
-  bool waitForPromptOf(const Transcript& transcript, int textRows = 24) {
+  pty_test::Waited waitForPromptOf(const Transcript& transcript, int textRows = 24) {
     const std::vector<std::string> area = transcript.textArea(textRows);
     return t().waitUntil([&] {
       for (int row = 1; row <= textRows; ++row) {

@@ -215,7 +215,7 @@ class SlowInput : public HostileTerminal {
     ASSERT_EQ(write(fifo_.writer(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
   }
-  bool waitForArea(const Transcript& transcript) {
+  pty_test::Waited waitForArea(const Transcript& transcript) {
     const std::vector<std::string> area = transcript.textArea(24);
     return t().waitUntil([&] {
       for (int row = 1; row <= 24; ++row) {

@@ -16,6 +16,7 @@
 
 #include "pty/hostile_checks.h"
 #include "pty/pty_harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using pty_test::Answerer;
 using pty_test::AnswerTiming;
 using pty_test::Launch;
 using pty_test::TerminalOptions;
+using test_support::PrintTo;
 
 // A case's name, as the tests' names show it.
 template <typename Case>
@@ -41,7 +43,7 @@ class TerminalAnswers : public hostile::QuizOnPty {
       t().settle(150);
     }
   }
-  bool promptShown() { return waitForLine(6, "?", 3); }
+  pty_test::Waited promptShown() { return waitForLine(6, "?", 3); }
 };
 
 // --- A run that ends before the answers come ------------------------------------
@@ -197,10 +199,6 @@ struct CutCase {
   AnswerTiming timing = {.delayMs = 300, .gapMs = 200};
 };
 
-void PrintTo(const CutCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class CutAnswers : public TerminalAnswers, public ::testing::WithParamInterface<CutCase> {};
 
 // Keys typed before the answers, the answers cut after a few bytes with
@@ -263,10 +261,6 @@ struct EscCase {
   const char* name;
   std::string answer;
 };
-
-void PrintTo(const EscCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class EscBeforeALateAnswer : public TerminalAnswers,
                              public ::testing::WithParamInterface<EscCase> {};

@@ -52,13 +52,13 @@ class QuizOnTerminal : public ::testing::Test {
   PtyTerminal& t() { return *terminal_; }
 
   // Waits for the prompt of a reply: the cursor shown right after "? ".
-  bool waitForPrompt(int row) {
+  pty_test::Waited waitForPrompt(int row) {
     return t().waitUntil([&] {
       const pty_test::Cursor c = t().cursor();
       return c.visible && c.row == row && c.column == 3 && t().row(row) == "?";
     });
   }
-  bool waitForCursor(int row, int column) {
+  pty_test::Waited waitForCursor(int row, int column) {
     return t().waitUntil([&] {
       const pty_test::Cursor c = t().cursor();
       return c.visible && c.row == row && c.column == column;

@@ -78,7 +78,7 @@ class JobControl : public TerminalSituations, public ::testing::WithParamInterfa
   void TearDown() override {
     if (quiz_ > 0) kill(quiz_, SIGKILL);
   }
-  bool waitForShellPrompt() {
+  pty_test::Waited waitForShellPrompt() {
     return t().waitUntil([&] {
       return t().foregroundGroup() == t().pid() && t().row(t().cursor().row).ends_with("$");
     });
