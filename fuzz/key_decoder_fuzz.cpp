@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!decoder.pending());
         break;
       case 2:
-        decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::modeState,
-                       Question::deviceAttributes},
-                      now);
+        decoder.conversation().asked({Question::kittyFlags, Question::cursorStyle,
+                                      Question::modeState, Question::deviceAttributes},
+                                     now);
         break;
       case 3:
         now += std::chrono::milliseconds(input.ConsumeIntegralInRange<int>(0, 2000));

@@ -215,8 +215,8 @@ void PtyTerminal::type(std::string_view bytes) {
 
 // The answers go out by the options' timing: the first piece `delayMs` after
 // the question, after the answers before it; a cut answer's rest `gapMs`
-// after its first piece. While the program's output is fed to the emulator
-// the answers wait for the end of the feed, so that a reply that libvterm
+// after its first piece, or each byte `byteGapMs` after the one before. While the program's output
+// is fed to the emulator the answers wait for the end of the feed, so that a reply that libvterm
 // hands over in pieces goes out whole, as a terminal sends it.
 void PtyTerminal::answerProgram(std::string_view bytes) {
   if (capturing_) {
@@ -231,9 +231,14 @@ void PtyTerminal::answerProgram(std::string_view bytes) {
   const Clock::time_point now = Clock::now();
   Clock::time_point at = now + std::chrono::milliseconds(timing.delayMs);
   if (!scheduled_.empty()) at = std::max(at, scheduled_.back().at);
-  const bool joins =
-      feeding_ && !scheduled_.empty() && scheduled_.back().at == at && timing.cutAfter == 0;
-  if (joins) {
+  const bool joins = feeding_ && !scheduled_.empty() && scheduled_.back().at == at &&
+                     timing.cutAfter == 0 && timing.byteGapMs == 0;
+  if (timing.byteGapMs > 0) {
+    for (char byte : bytes) {
+      scheduled_.push_back({at, std::string(1, byte)});
+      at += std::chrono::milliseconds(timing.byteGapMs);
+    }
+  } else if (joins) {
     scheduled_.back().bytes.append(bytes);
   } else if (timing.cutAfter == 0 || timing.cutAfter >= bytes.size()) {
     scheduled_.push_back({at, std::string(bytes)});

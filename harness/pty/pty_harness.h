@@ -29,12 +29,14 @@ enum class Answerer : std::uint8_t { emulator, xterm, kitty, vte, linuxConsole, 
 
 // When the answers reach the program: `delayMs` after their question came
 // (a distant or slow terminal), each cut after `cutAfter` bytes (0: whole)
-// with the rest `gapMs` later (a link that splits them). The answers keep
-// their order, as on one connection.
+// with the rest `gapMs` later (a link that splits them), or, with
+// `byteGapMs`, a byte at a time that far apart (a relay that slows the
+// terminal's bytes). The answers keep their order, as on one connection.
 struct AnswerTiming {
   int delayMs = 0;
   std::size_t cutAfter = 0;
   int gapMs = 0;
+  int byteGapMs = 0;
 };
 
 struct TerminalOptions {

@@ -636,11 +636,11 @@ TEST(KeyDecoder, MultibyteSetsTypeWholeCharacters) {
 
 TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.kittyReplySeen());
-  EXPECT_FALSE(decoder.deviceAttributesSeen());
+  EXPECT_FALSE(decoder.conversation().kittyReplySeen());
+  EXPECT_FALSE(decoder.conversation().deviceAttributesSeen());
   for (char b : "a\033[?1ub\033[?62;22c\r"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_TRUE(decoder.kittyReplySeen());
-  EXPECT_TRUE(decoder.deviceAttributesSeen());
+  EXPECT_TRUE(decoder.conversation().kittyReplySeen());
+  EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
   EXPECT_EQ(describeAll(drain(decoder)),
             describeAll({charKey('a'), charKey('b'), namedKey(enter)}));
 }
@@ -648,8 +648,8 @@ TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
 TEST(KeyDecoder, DeviceAttributesWithoutKittyReply) {
   KeyDecoder decoder;
   for (char b : "\033[?65;1;9c"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_TRUE(decoder.deviceAttributesSeen());
-  EXPECT_FALSE(decoder.kittyReplySeen());
+  EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
+  EXPECT_FALSE(decoder.conversation().kittyReplySeen());
   EXPECT_FALSE(decoder.pending());
 }
 
@@ -660,7 +660,7 @@ TEST(KeyDecoder, ALongDeviceAttributesReplyStillCounts) {
   ASSERT_GT(reply.size(), 100u);
   KeyDecoder decoder;
   for (char b : reply) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_TRUE(decoder.deviceAttributesSeen());
+  EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
 }
 
@@ -689,10 +689,10 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder;
-    decoder.asked({Question::cursorStyle, Question::deviceAttributes}, {});
+    decoder.conversation().asked({Question::cursorStyle, Question::deviceAttributes}, {});
     for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
     decoder.timeout();
-    EXPECT_EQ(decoder.cursorStyleReport(), c.style);
+    EXPECT_EQ(decoder.conversation().cursorStyleReport(), c.style);
     EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
   }
   // Not expected, ESC P is Alt+P.
@@ -700,13 +700,13 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
 
   // An answer split over reads.
   KeyDecoder decoder;
-  decoder.asked({Question::cursorStyle, Question::deviceAttributes}, {});
+  decoder.conversation().asked({Question::cursorStyle, Question::deviceAttributes}, {});
   for (char b : "\033P1$r"sv) decoder.add(static_cast<std::uint8_t>(b));
   EXPECT_TRUE(decoder.pending());
   for (char b : "1 q\033"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_FALSE(decoder.cursorStyleReport().has_value());
+  EXPECT_FALSE(decoder.conversation().cursorStyleReport().has_value());
   decoder.add('\\');
-  EXPECT_EQ(decoder.cursorStyleReport(), 1);
+  EXPECT_EQ(decoder.conversation().cursorStyleReport(), 1);
   EXPECT_FALSE(decoder.pending());
   EXPECT_FALSE(decoder.next().has_value());
 }
@@ -714,21 +714,21 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
 TEST(KeyDecoder, PrivateModeReportsAreKeptByMode) {
   KeyDecoder decoder;
   for (char b : "\033[?1036;2$yx\033[?1;1$y"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_EQ(decoder.modeReport(1036), 2);
-  EXPECT_EQ(decoder.modeReport(1), 1);
-  EXPECT_FALSE(decoder.modeReport(1035).has_value());
+  EXPECT_EQ(decoder.conversation().modeReport(1036), 2);
+  EXPECT_EQ(decoder.conversation().modeReport(1), 1);
+  EXPECT_FALSE(decoder.conversation().modeReport(1035).has_value());
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
   for (char b : "\033[?1036;0$y"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_EQ(decoder.modeReport(1036), 0);  // the last answer counts
+  EXPECT_EQ(decoder.conversation().modeReport(1036), 0);  // the last answer counts
 }
 
 TEST(KeyDecoder, ReplySplitOverReads) {
   KeyDecoder decoder;
   for (char b : "\033[?"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_FALSE(decoder.kittyReplySeen());
+  EXPECT_FALSE(decoder.conversation().kittyReplySeen());
   EXPECT_TRUE(decoder.pending());
   for (char b : "1u"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_TRUE(decoder.kittyReplySeen());
+  EXPECT_TRUE(decoder.conversation().kittyReplySeen());
   EXPECT_FALSE(decoder.next().has_value());
 }
 
@@ -776,9 +776,9 @@ void expectConversations(const std::vector<ConversationCase>& cases) {
   for (const ConversationCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    decoder.asked(xtermQuestions, start);
+    decoder.conversation().asked(xtermQuestions, start);
     EXPECT_EQ(describeAll(converse(decoder, c.pieces)), describeAll(c.keys));
-    EXPECT_EQ(decoder.cursorStyleReport(), c.style);
+    EXPECT_EQ(decoder.conversation().cursorStyleReport(), c.style);
   }
 }
 
@@ -789,7 +789,9 @@ TEST(Conversation, AnAnswerCutAnywhereIsStillAnAnswer) {
   const Key a = charKey('a');
   const Key c = charKey('c');
   expectConversations({
-      {"attributes after ESC", {{0, "a"}, {10, "\033"}, {210, "[?64;1;22c"}, {300, "c"}}, {a, c}},
+      {"attributes after ESC",
+       {{0, "a"}, {10, "\033"}, {210, "[?64;1;22c"}, {300, "c"}},
+       {a, namedKey(escape), c}},
       {"attributes after ESC [", {{0, "a"}, {10, "\033["}, {400, "?64;22c"}, {500, "c"}}, {a, c}},
       {"attributes in the numbers",
        {{0, "a"}, {10, "\033[?64;1"}, {600, "5;22c"}, {700, "c"}},
@@ -835,25 +837,19 @@ TEST(Conversation, KeysWhileAnswersAreAwaited) {
   });
 }
 
-// A terminal that never answers: once the answers are no longer due, a
-// lone ESC or ESC P waits only the escape delay, yet a late answer that
-// comes whole is still no key.
+// A terminal that never answers: its questions stay outstanding, a lone
+// ESC is still the Esc key after the escape delay, and an answer that comes
+// whole however late is still no key.
 TEST(Conversation, ATerminalThatNeverAnswers) {
   KeyDecoder decoder;
-  decoder.asked(xtermQuestions, start);
+  decoder.conversation().asked(xtermQuestions, start);
   decoder.add(27, ms(10));
-  EXPECT_EQ(decoder.deadline(), ms(10 + answerDelayMs));  // an answer may be beginning
-  decoder.settle(ms(10 + answerDelayMs));
+  EXPECT_EQ(decoder.deadline(), ms(10 + escapeDelayMs));
+  decoder.settle(ms(10 + escapeDelayMs));
   EXPECT_EQ(decoder.next(), namedKey(escape));
-  for (std::string_view alone : {"\033"sv, "\033P"sv, "\033["sv}) {
-    for (char b : alone) decoder.add(static_cast<std::uint8_t>(b), ms(5000));
-    EXPECT_EQ(decoder.deadline(), ms(5000 + escapeDelayMs)) << alone.size();
-    decoder.settle(ms(5000 + escapeDelayMs));
-    EXPECT_TRUE(decoder.next().has_value());
-  }
   EXPECT_EQ(describeAll(converse(decoder, {{9000, "\033P1$r3 q\033\\"}, {9001, "x"}})),
             describeAll({charKey('x')}));
-  EXPECT_EQ(decoder.cursorStyleReport(), 3);
+  EXPECT_EQ(decoder.conversation().cursorStyleReport(), 3);
 }
 
 // The escape delay counts from the bytes' arrival: the rest of a key that
@@ -882,20 +878,216 @@ TEST(Conversation, RestFoundWaitingAfterAHoldUp) {
 // attributes answer of its own batch shows that its answer will not come.
 TEST(Conversation, DeviceAttributesCloseTheirBatch) {
   KeyDecoder decoder;
-  decoder.asked({Question::kittyFlags, Question::cursorStyle, Question::deviceAttributes}, ms(0));
+  decoder.conversation().asked(
+      {Question::kittyFlags, Question::cursorStyle, Question::deviceAttributes}, ms(0));
   decoder.add(0x1b, ms(1));  // the answers of a terminal that has only the cursor style
   for (char b : "P1$r2 q\033\\"sv) decoder.add(static_cast<std::uint8_t>(b), ms(1));
-  EXPECT_FALSE(decoder.outstanding(Question::cursorStyle));
-  EXPECT_TRUE(decoder.outstanding(Question::kittyFlags));
-  decoder.asked({Question::modifyOtherKeys, Question::deviceAttributes}, ms(5));
-  EXPECT_EQ(decoder.askedAt(), ms(0));
+  EXPECT_FALSE(decoder.conversation().outstanding(Question::cursorStyle));
+  EXPECT_TRUE(decoder.conversation().outstanding(Question::kittyFlags));
+  decoder.conversation().asked({Question::modifyOtherKeys, Question::deviceAttributes}, ms(5));
+  EXPECT_EQ(decoder.conversation().askedAt(), ms(0));
   for (char b : "\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(6));
-  EXPECT_FALSE(decoder.outstanding(Question::kittyFlags));
-  EXPECT_TRUE(decoder.outstanding(Question::modifyOtherKeys));
-  EXPECT_EQ(decoder.askedAt(), ms(5));
+  EXPECT_FALSE(decoder.conversation().outstanding(Question::kittyFlags));
+  EXPECT_TRUE(decoder.conversation().outstanding(Question::modifyOtherKeys));
+  EXPECT_EQ(decoder.conversation().askedAt(), ms(5));
   for (char b : "\033[>4;2m\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(7));
-  EXPECT_FALSE(decoder.answersOutstanding());
+  EXPECT_FALSE(decoder.conversation().answersOutstanding());
   EXPECT_FALSE(decoder.next().has_value());
+}
+
+// --- Answers at any delay, Esc before an answer, and characters at any delay ----------
+
+const std::vector<Question> kittyAndXtermQuestions = {
+    Question::kittyFlags, Question::cursorStyle, Question::modeState, Question::deviceAttributes};
+
+// One answer of each form, as the terminals send them.
+struct AnswerText {
+  const char* name;
+  std::string_view bytes;
+};
+constexpr AnswerText answerTexts[] = {
+    {"kitty flags", "\033[?0u"},
+    {"mode state", "\033[?1036;2$y"},
+    {"device attributes", "\033[?62;22c"},
+    {"cursor style", "\033P1$r2 q\033\\"},
+};
+
+std::vector<Key> conversation(const std::vector<Piece>& pieces, DecoderOptions options = {}) {
+  KeyDecoder decoder(std::move(options));
+  decoder.conversation().asked(kittyAndXtermQuestions, start);
+  return converse(decoder, pieces);
+}
+
+// A terminal never sends an answer behind an Alt prefix: ESC right before
+// an answer is the Esc key, then the answer, whether the answer came with it,
+// within the escape delay, after the program was held up between the two, or
+// together with keys typed before the program looked at the terminal.
+TEST(Conversation, EscRightBeforeAnAnswerIsTheEscKey) {
+  const Key a = charKey('a');
+  const Key b = charKey('b');
+  const Key esc = namedKey(escape);
+  for (const AnswerText& answer : answerTexts) {
+    SCOPED_TRACE(answer.name);
+    const std::string withEsc = "\033" + std::string(answer.bytes);
+    for (int gap : {0, 20, 40}) {
+      SCOPED_TRACE(gap);
+      EXPECT_EQ(describeAll(
+                    conversation({{0, "ab"}, {10, "\033"}, {10 + gap, answer.bytes}, {400, "c"}})),
+                describeAll({a, b, esc, charKey('c')}));
+    }
+    EXPECT_EQ(describeAll(conversation({{0, "ab"}, {10, "\033"}, {210, answer.bytes, 10}})),
+              describeAll({a, b, esc}))
+        << "held up between the two";
+    EXPECT_EQ(describeAll(conversation({{5, "ab" + withEsc, 0}})), describeAll({a, b, esc}))
+        << "typed before the first look";
+  }
+  // Alt with a key's sequence stays one key.
+  EXPECT_EQ(describeAll(conversation({{10, "\033\033[A"}})), describeAll({namedKey(up, A)}));
+}
+
+// The lone Esc waits the escape delay at any time; Alt+[, Alt+O and Alt+P,
+// whose bytes begin answers and keys that a slow link may cut, wait up to
+// the answer delay for their rest while an answer is outstanding, at any
+// time, and the escape delay once none is.
+TEST(Conversation, HowLongABeginningWaits) {
+  struct WaitCase {
+    std::string_view bytes;
+    int at;
+    int waits;
+  };
+  const WaitCase outstanding[] = {
+      {"\033", 10, escapeDelayMs},      {"\033", 900, escapeDelayMs},
+      {"\033", 5000, escapeDelayMs},    {"\033[", 10, answerDelayMs},
+      {"\033[", 900, answerDelayMs},    {"\033[", 5000, answerDelayMs},
+      {"\033O", 5000, answerDelayMs},   {"\033P", 5000, answerDelayMs},
+      {"\033P1", 5000, answerDelayMs},  {"\033[?6", 5000, answerDelayMs},
+      {"\033[1;", 5000, escapeDelayMs},  // a key's sequence
+  };
+  for (const WaitCase& c : outstanding) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " at " + std::to_string(c.at));
+    KeyDecoder decoder;
+    decoder.conversation().asked(xtermQuestions, start);
+    for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b), ms(c.at));
+    EXPECT_EQ(decoder.deadline(), ms(c.at + c.waits));
+  }
+  // Once every answer came, each waits the escape delay, and Alt+P, which
+  // nothing else begins with, is decided at once.
+  for (std::string_view bytes : {"\033"sv, "\033["sv, "\033O"sv, "\033P"sv}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    KeyDecoder decoder;
+    decoder.conversation().asked(xtermQuestions, start);
+    converse(decoder, {{5, "\033P1$r2 q\033\\\033[?1036;2$y\033[?64c"}});
+    ASSERT_FALSE(decoder.conversation().answersOutstanding());
+    for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b), ms(10));
+    if (bytes == "\033P") {
+      EXPECT_FALSE(decoder.deadline().has_value());
+      EXPECT_EQ(decoder.next(), charKey('P', A));
+    } else {
+      EXPECT_EQ(decoder.deadline(), ms(10 + escapeDelayMs));
+    }
+  }
+}
+
+// An answer that starts long after its question, cut anywhere, or sent a
+// byte at a time by a slow relay, types nothing and rings nothing: at most
+// its ESC, when the rest came later than the escape delay, is the Esc key.
+TEST(Conversation, LateAndSlowAnswersTypeNothing) {
+  const Key a = charKey('a');
+  const Key c = charKey('c');
+  const Key esc = namedKey(escape);
+  const std::string_view attributes = "\033[?64;1;2;6;9;15;18;21;22c";
+  expectConversations({
+      {"cut after ESC [ at 1 s",
+       {{0, "ab"}, {1000, "\033["}, {1060, "?64;1;2;6;9;15;18;21;22c"}, {1200, "c"}},
+       {a, charKey('b'), c}},
+      {"cut after ESC [ at 5 s", {{5000, "\033["}, {5900, "?62c"}, {6000, "c"}}, {c}},
+      {"cut after ESC P at 3 s", {{3000, "\033P"}, {3060, "1$r2 q\033\\"}, {3100, "c"}}, {c}, 2},
+      {"cut after ESC P 1 at 3 s", {{3000, "\033P1"}, {3800, "$r2 q\033\\"}, {3900, "c"}}, {c}, 2},
+      {"cut after ESC at 1 s",
+       {{0, "a"}, {1000, "\033"}, {1060, attributes.substr(1)}, {1200, "c"}},
+       {a, esc, c}},
+      {"cut after ESC at 2 s for 200 ms",
+       {{2000, "\033"}, {2200, "P1$r4 q\033\\"}, {2300, "c"}},
+       {esc, c},
+       4},
+      {"cut after ESC [ right after the Esc key",
+       {{0, "a"}, {100, "\033"}, {120, "\033["}, {320, "?62c"}, {400, "c"}},
+       {a, esc, c}},
+      {"cut after the Esc key",
+       {{0, "a\033"}, {100, "\033"}, {300, "[?62c"}, {400, "c"}},
+       {a, esc, esc, c}},
+  });
+  // A relay that holds the terminal's bytes 3 s, then passes one every 60 or
+  // 100 ms.
+  for (int each : {60, 100}) {
+    for (const AnswerText& answer : answerTexts) {
+      SCOPED_TRACE(std::string(answer.name) + " every " + std::to_string(each) + " ms");
+      std::vector<Piece> pieces;
+      int at = 3000;
+      for (std::size_t i = 0; i < answer.bytes.size(); ++i, at += each) {
+        pieces.push_back({at, answer.bytes.substr(i, 1)});
+      }
+      pieces.push_back({at + 500, "c"});
+      EXPECT_EQ(describeAll(conversation(pieces)), describeAll({esc, c}));
+    }
+  }
+}
+
+// terminology sends Alt, Ctrl and Shift with F1 to F4 as CSI O, the
+// modifier and the letter: each one key, which only rings the bell.
+TEST(KeyDecoder, Terminology) {
+  expectSequences({
+      {"\033[O3P", {namedKey(f1, A)}},
+      {"\033[O3Q", {namedKey(f2, A)}},
+      {"\033[O3R", {namedKey(f3, A)}},
+      {"\033[O3S", {namedKey(f4, A)}},
+      {"\033[O5P", {namedKey(f1, C)}},
+      {"\033[O2S", {namedKey(f4, S)}},
+  });
+  expectDecoded({{"\033[Ox", {charKey('x')}}});  // CSI O alone: nothing, and the next key
+}
+
+// A character of more than one byte is held until it is whole, however long
+// its bytes take, and dropped when a byte comes that cannot continue it:
+// none of its bytes is a key of its own, and no character is made of the
+// bytes of two.
+TEST(Conversation, CharactersAtAnyDelay) {
+  struct SetCase {
+    const char* codeset;
+    std::vector<std::string_view> characters;  // each typed a byte at a time
+    std::vector<Key> keys;
+  };
+  const SetCase sets[] = {
+      {"UTF-8", {"\303\251", "\342\224\200"}, {textCharKey(130), textCharKey(196)}},
+      {"SHIFT_JIS", {"\x81\x7D", "\x81\x8B"}, {textCharKey(241), textCharKey(248)}},
+      {"GB18030", {"\x81\x30\x87\x35", "\xA8\xA6"}, {textCharKey(128), textCharKey(130)}},
+      {"BIG5", {"\xA2\x58", "\xA1\xD3"}, {textCharKey(248), textCharKey(241)}},
+      {"BIG5-HKSCS", {"\x88\x6D"}, {textCharKey(130)}},
+      {"EUC-KR", {"\xA1\xBE", "\xA1\xC6"}, {textCharKey(241), textCharKey(248)}},
+      {"EUC-JP", {"\x8F\xAB\xB1", "\xA1\xDE"}, {textCharKey(130), textCharKey(241)}},
+  };
+  for (const SetCase& set : sets) {
+    for (int each : {100, 5000}) {
+      SCOPED_TRACE(std::string(set.codeset) + " every " + std::to_string(each) + " ms");
+      const DecoderOptions options = DecoderOptions::typedIn(LocaleCharacters(set.codeset));
+      std::vector<Piece> pieces;
+      int at = 0;
+      for (std::string_view character : set.characters) {
+        for (std::size_t i = 0; i < character.size(); ++i) {
+          pieces.push_back({at, character.substr(i, 1)});
+          at += each;
+        }
+      }
+      KeyDecoder decoder(options);
+      decoder.add(static_cast<std::uint8_t>(set.characters[0][0]), ms(0));
+      EXPECT_FALSE(decoder.deadline().has_value()) << "a lead byte waits for its character";
+      EXPECT_EQ(describeAll(conversation(pieces, options)), describeAll(set.keys));
+      // A byte that cannot continue the character drops it and is a key.
+      EXPECT_EQ(
+          describeAll(conversation({{0, set.characters[0].substr(0, 1)}, {each, "\r"}}, options)),
+          describeAll({namedKey(enter)}));
+    }
+  }
 }
 
 }  // namespace

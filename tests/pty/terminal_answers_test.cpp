@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -190,24 +191,38 @@ struct CutCase {
   const char* name;
   Answerer answerer;
   std::size_t cutAfter;
+  // An answer cut right after its ESC, its rest later than the escape
+  // delay: the ESC alone was the Esc key, which emptied the line.
+  bool escTaken = false;
+  AnswerTiming timing = {.delayMs = 300, .gapMs = 200};
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CutAnswers : public TerminalAnswers, public ::testing::WithParamInterface<CutCase> {};
 
 // Keys typed before the answers, the answers cut after a few bytes with
-// their rest 200 ms later, then another key: the line holds the keys alone,
-// no bell rang, and each answer was taken.
+// their rest 200 ms later, then another key: the line holds the keys alone
+// (or, where the ESC came alone, what was typed after it), no bell rang, and
+// each answer was taken.
 TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   const CutCase& c = GetParam();
   const AnswerEffect& effect = effectOf(c.answerer);
   startQuiz(TerminalOptions{.answerer = c.answerer,
-                            .timing = {.delayMs = 300, .cutAfter = c.cutAfter, .gapMs = 200}});
+                            .timing = {.delayMs = c.timing.delayMs,
+                                       .cutAfter = c.cutAfter,
+                                       .gapMs = c.timing.gapMs,
+                                       .byteGapMs = c.timing.byteGapMs}});
   ASSERT_TRUE(promptShown());
   t().type("ab");
   ASSERT_TRUE(waitForLine(6, "? ab", 5));
   letAnswersCome();
   t().type("c");
-  ASSERT_TRUE(waitForLine(6, "? abc", 6)) << ::testing::PrintToString(t().rows());
+  const std::string line = c.escTaken ? "? c" : "? abc";
+  ASSERT_TRUE(waitForLine(6, line, static_cast<int>(line.size()) + 1))
+      << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().bells(), 0);
   EXPECT_NE(t().output().find(effect.switchedOn), std::string::npos) << "the answer was lost";
   t().signal(SIGTERM);
@@ -216,17 +231,90 @@ TEST_P(CutAnswers, AreTakenWholeAndTypeNothing) {
   EXPECT_TRUE(pty_test::sameMode(before_, t().slaveMode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripted, CutAnswers,
-                         ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1},
-                                           CutCase{"XtermAfterIntroducer", Answerer::xterm, 2},
-                                           CutCase{"XtermAfterThree", Answerer::xterm, 3},
-                                           CutCase{"XtermInTheMiddle", Answerer::xterm, 6},
-                                           CutCase{"XtermBeforeTheEnd", Answerer::xterm, 9},
-                                           CutCase{"KittyAfterEsc", Answerer::kitty, 1},
-                                           CutCase{"KittyAfterThree", Answerer::kitty, 3},
-                                           CutCase{"VteAfterEsc", Answerer::vte, 1},
-                                           CutCase{"VteInTheMiddle", Answerer::vte, 5}),
-                         caseName<CutCase>);
+// The answers that start a second or more after their questions, cut after
+// ESC [ (or their ESC) with the rest 60 ms later, and a relay that holds the
+// terminal's bytes, then passes one every 60 or 100 ms.
+constexpr AnswerTiming late = {.delayMs = 1000, .gapMs = 60};
+constexpr AnswerTiming relay60 = {.delayMs = 1500, .byteGapMs = 60};
+constexpr AnswerTiming relay100 = {.delayMs = 1500, .byteGapMs = 100};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, CutAnswers,
+    ::testing::Values(CutCase{"XtermAfterEsc", Answerer::xterm, 1, true},
+                      CutCase{"XtermAfterIntroducer", Answerer::xterm, 2},
+                      CutCase{"XtermAfterThree", Answerer::xterm, 3},
+                      CutCase{"XtermInTheMiddle", Answerer::xterm, 6},
+                      CutCase{"XtermBeforeTheEnd", Answerer::xterm, 9},
+                      CutCase{"KittyAfterEsc", Answerer::kitty, 1, true},
+                      CutCase{"KittyAfterThree", Answerer::kitty, 3},
+                      CutCase{"VteAfterEsc", Answerer::vte, 1, true},
+                      CutCase{"VteInTheMiddle", Answerer::vte, 5},
+                      CutCase{"XtermLateAfterIntroducer", Answerer::xterm, 2, false, late},
+                      CutCase{"XtermLateAfterEsc", Answerer::xterm, 1, true, late},
+                      CutCase{"KittyLateAfterIntroducer", Answerer::kitty, 2, false, late},
+                      CutCase{"VteLateAfterIntroducer", Answerer::vte, 2, false, late},
+                      CutCase{"XtermRelayed", Answerer::xterm, 0, true, relay60},
+                      CutCase{"KittyRelayed", Answerer::kitty, 0, true, relay100}),
+    caseName<CutCase>);
+
+// --- Esc right before an answer ---------------------------------------------------
+
+struct EscCase {
+  const char* name;
+  std::string answer;
+};
+
+void PrintTo(const EscCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EscBeforeALateAnswer : public TerminalAnswers,
+                             public ::testing::WithParamInterface<EscCase> {};
+
+// On a terminal that answers late (here one that has not answered yet, so
+// that every question is outstanding), Esc and an answer that comes with it
+// are the Esc key and the answer: the line is emptied, nothing is typed and
+// no bell rings.
+TEST_P(EscBeforeALateAnswer, IsTheEscKey) {
+  const EscCase& c = GetParam();
+  startQuiz(TerminalOptions{.answerer = Answerer::none});
+  ASSERT_TRUE(promptShown());
+  t().type("ab");
+  ASSERT_TRUE(waitForLine(6, "? ab", 5));
+  t().type("\x1b" + c.answer);
+  EXPECT_TRUE(waitForLine(6, "?", 3)) << ::testing::PrintToString(t().rows());
+  t().type("c");
+  ASSERT_TRUE(waitForLine(6, "? c", 4)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().bells(), 0);
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripted, EscBeforeALateAnswer,
+                         ::testing::Values(EscCase{"KittyFlags", "\x1b[?0u"},
+                                           EscCase{"ModeState", "\x1b[?1036;2$y"},
+                                           EscCase{"DeviceAttributes", "\x1b[?62;22c"},
+                                           EscCase{"CursorStyle", "\x1bP1$r2 q\x1b\\"}),
+                         caseName<EscCase>);
+
+// Keys typed while the shell still ran, Esc last, and the terminal's
+// answers at once (as tmux answers, the first a control sequence): the Esc
+// empties what was typed before it.
+TEST_F(TerminalAnswers, EscTypedBeforeTheStartIsTheEscKey) {
+  Launch launch;
+  // The shell takes one byte in raw mode, then the quiz starts with the rest
+  // of what was typed waiting.
+  launch.arguments = {"/bin/sh", "-c",
+                      "dd bs=1 count=1 of=/dev/null 2>/dev/null; exec " + std::string(MVQ_BINARY)};
+  startQuiz(TerminalOptions{.rawMode = true, .answerer = Answerer::kitty}, launch);
+  t().type("xab\x1b");
+  ASSERT_TRUE(promptShown());
+  t().type("c");
+  EXPECT_TRUE(waitForLine(6, "? c", 4)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().bells(), 0);
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+}
 
 // --- Alt+P while the cursor style's answer may still come ------------------------
 
@@ -286,8 +374,9 @@ struct HoldUpCase {
 };
 
 // Whether process `pid` is blocked in ppoll() with a time limit, as while it
-// holds the beginning of a key (read from /proc, tried for up to a second).
-bool waitsWithTimeLimit(pid_t pid) {
+// holds the beginning of a key, or without one, as while it waits for the
+// next key (read from /proc, tried for up to a second).
+bool waitsInPoll(pid_t pid, bool withTimeLimit) {
   constexpr int ppollCall = 271;
   for (int tries = 0; tries < 1'000'000; ++tries) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
@@ -295,11 +384,16 @@ bool waitsWithTimeLimit(pid_t pid) {
     std::string fds;
     std::string count;
     std::string limit;
-    if (file >> number >> fds >> count >> limit && number == ppollCall && limit != "0x0") {
+    if (file >> number >> fds >> count >> limit && number == ppollCall &&
+        (limit != "0x0") == withTimeLimit) {
       return true;
     }
   }
   return false;
+}
+
+bool waitsWithTimeLimit(pid_t pid) {
+  return waitsInPoll(pid, true);
 }
 
 class HeldUpBetweenReads : public TerminalAnswers,
@@ -339,5 +433,32 @@ INSTANTIATE_TEST_SUITE_P(Scripted, HeldUpBetweenReads,
                                            HoldUpCase{"Home", "\x1b", "OH", "? xbc"},
                                            HoldUpCase{"Del", "\x1bOD\x1b[3", "~", "? abx"}),
                          caseName<HoldUpCase>);
+
+// --- A character whose bytes come apart ---------------------------------------
+
+// In a set of more than one byte a character, the first byte of one is held
+// however long the next takes: the program waits for it with no time limit,
+// and the character is whole when it comes (Shift-JIS's ±, 0x81 and "}").
+TEST_F(TerminalAnswers, ACharacterWaitsForItsNextByteWithoutLimit) {
+  const std::string locales = MVQ_TEST_LOCALES;
+  if (locales.empty()) GTEST_SKIP() << "no locales generated (install locales)";
+  Launch launch;
+  launch.environment = {"TERM=xterm-256color", "LANG=ja_JP.SJIS", "LOCPATH=" + locales,
+                        "PATH=/usr/bin:/bin"};
+  launch.outputFile = hostile::temporaryFile("");
+  startQuiz(TerminalOptions{.answerer = Answerer::xterm}, launch);
+  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().visible; }));
+  t().type("a\x81");
+  ASSERT_TRUE(t().waitUntil([&] { return t().unreadInput() == 0; }));
+  EXPECT_TRUE(waitsInPoll(t().pid(), false));
+  t().type("}z\r");
+  const std::string line = "? a\xF1z\r\n";
+  EXPECT_TRUE(t().waitUntil([&] {
+    return hostile::fileText(launch.outputFile).find(line) != std::string::npos;
+  })) << ::testing::PrintToString(hostile::fileText(launch.outputFile));
+  t().signal(SIGTERM);
+  ASSERT_TRUE(t().waitForExit());
+  std::remove(launch.outputFile.c_str());
+}
 
 }  // namespace

@@ -151,50 +151,6 @@ constexpr CtrlRow ctrlTable[] = {
 constexpr int kittyPrivateFirst = 57344;
 constexpr int kittyPrivateLast = 63743;
 
-// The parameters of a sequence: fields separated by ";", each of
-// sub-parameters separated by ":". Only the first sub-parameter of the first
-// few fields is kept, and the kitty protocol's event type.
-struct Parameters {
-  static constexpr int maxFields = 4;
-  std::array<int, maxFields> value{};  // 0 when empty
-  int count = 0;                       // "" has none, "1" one, "1;" two
-  int eventType = 1;                   // kitty: 1 press, 2 repeat, 3 release
-  bool valid = true;
-};
-
-Parameters parseParameters(std::string_view text) {
-  constexpr int tooLarge = 1'000'000;
-  Parameters p;
-  if (text.empty()) return p;
-  p.count = 1;
-  int field = 0;
-  int sub = 0;
-  int current = 0;
-  auto store = [&] {
-    if (sub == 0 && field < Parameters::maxFields) p.value[field] = current;
-    if (field == 1 && sub == 1) p.eventType = current;
-    current = 0;
-  };
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9') {
-      current = std::min(current * 10 + (ch - '0'), tooLarge);
-    } else if (ch == ':') {
-      store();
-      ++sub;
-    } else if (ch == ';') {
-      store();
-      ++field;
-      sub = 0;
-      ++p.count;
-    } else {
-      p.valid = false;
-      return p;
-    }
-  }
-  store();
-  return p;
-}
-
 // The modifier parameter of xterm and of the kitty protocol: 1 plus a bit set
 // of Shift 1, Alt 2, Ctrl 4; kitty's Meta (32) counts as Alt. Super, Hyper
 // and the lock keys have no counterpart on the PC's keyboard and are ignored.
@@ -232,70 +188,8 @@ bool isFinalByte(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
-// Private markers ("<", "=", ">", "?") open the parameters of replies.
-bool isPrivateMarker(std::uint8_t b) {
-  return b >= 0x3C && b <= 0x3F;
-}
-
-// The form of each question's answer. In a form "#" stands for any number of
-// parameter bytes (digits, ";" and ":"), "@" for any number of bytes of a
-// status string's text (32 to 126), "%" for one of "0" and "1", and "^" for
-// the string terminator, ESC \ or BEL; every other byte stands for itself.
-// `ownFrom`: from this many bytes on, a beginning is the answer's alone; a
-// shorter one (ESC, ESC [, ESC P, ESC P 1) may also begin a key.
-struct AnswerForm {
-  Question question;
-  std::string_view form;
-  std::size_t ownFrom;
-};
-// clang-format off
-constexpr AnswerForm answerForms[] = {
-    {Question::kittyFlags,       "\x1b[?#u",    3},
-    {Question::cursorStyle,      "\x1bP%$r@^",  4},
-    {Question::modeState,        "\x1b[?#$y",   3},
-    {Question::modifyOtherKeys,  "\x1b[>#m",    3},
-    {Question::deviceAttributes, "\x1b[?#c",    3},
-};
-// clang-format on
-
-const AnswerForm& formOf(Question question) {
-  return *std::find_if(std::begin(answerForms), std::end(answerForms),
-                       [&](const AnswerForm& f) { return f.question == question; });
-}
-
-// How far `bytes` follow a form: not at all (`length` is where they leave
-// it), as a beginning that more bytes may finish, or whole (`length` is the
-// answer's length; bytes may follow it).
-struct FormMatch {
-  enum Result : std::uint8_t { no, beginning, whole } result;
-  std::size_t length;
-};
-
-FormMatch matchForm(std::string_view form, std::string_view bytes) {
-  const auto fitsRun = [](char token, std::uint8_t b) {
-    if (token == '#') return (b >= '0' && b <= '9') || b == ';' || b == ':';
-    return b >= 0x20 && b <= 0x7E;
-  };
-  std::size_t i = 0;
-  for (const char token : form) {
-    if (token == '#' || token == '@') {
-      while (i < bytes.size() && fitsRun(token, static_cast<std::uint8_t>(bytes[i]))) ++i;
-      continue;
-    }
-    if (i == bytes.size()) return {FormMatch::beginning, i};
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (token == '^') {
-      if (b == control::bell) return {FormMatch::whole, i + 1};
-      if (b != esc) return {FormMatch::no, i};
-      if (i + 1 == bytes.size()) return {FormMatch::beginning, i + 1};
-      if (bytes[i + 1] != '\\') return {FormMatch::no, i};
-      return {FormMatch::whole, i + 2};
-    }
-    const bool fits = token == '%' ? (b == '0' || b == '1') : b == static_cast<std::uint8_t>(token);
-    if (!fits) return {FormMatch::no, i};
-    ++i;
-  }
-  return {FormMatch::whole, i};
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 std::chrono::milliseconds millis(int count) {
@@ -312,14 +206,14 @@ KeyDecoder::KeyDecoder(DecoderOptions options) : options_(std::move(options)) {}
 // reached its deadline before this byte came is decided first, as it would
 // have been had the time been told.
 void KeyDecoder::add(std::uint8_t byte, Arrival at) {
-  if (std::optional<Moment> due = deadline(); due && at.earliest >= *due) timeout();
+  settle(at.earliest);
   lastArrival_ = at;
   if (skipping_) {
     const bool rxvtFinal = byte == '$' && skipMarker_ == 0;
     if (isIntermediateOrParameter(byte) && !rxvtFinal) return;
     skipping_ = false;
     if (isFinalByte(byte) || rxvtFinal) {
-      if (skipMarker_ == '?') answeredWithoutParameters(static_cast<char>(byte));
+      conversation_.takeLongAnswer(skipMarker_, static_cast<char>(byte));
       return;
     }
     // Any other byte cuts the skipped sequence short and is decoded afresh.
@@ -335,8 +229,8 @@ void KeyDecoder::add(std::uint8_t byte, Arrival at) {
       skipMarker_ = held_[bracket + 1];
     }
     skipping_ = true;
-    held_.clear();
-    arrivals_.clear();
+    decidedBeginning_.clear();
+    eraseHeld(held_.size());
   }
 }
 
@@ -349,83 +243,35 @@ bool KeyDecoder::pending() const {
   return !held_.empty() || skipping_;
 }
 
-// A beginning of an outstanding answer is held for answerDelayMs; so is a
-// beginning that a key may share (a lone ESC), but only while the answers
-// are due, within answerDelayMs of their questions: a terminal that never
-// answers does not slow the Esc key down for long. Anything else waits the
-// escape delay.
-std::chrono::milliseconds KeyDecoder::holdLimit() const {
+// A sequence skipped as too long waits as an answer's beginning would when
+// it may be one. The beginning of a character never times out.
+std::optional<std::chrono::milliseconds> KeyDecoder::holdLimit() const {
   if (skipping_) {
-    return isPrivateMarker(static_cast<std::uint8_t>(skipMarker_)) && answersOutstanding()
-               ? millis(answerDelayMs)
-               : millis(escapeDelayMs);
+    const bool answer = isPrivateMarker(static_cast<std::uint8_t>(skipMarker_)) &&
+                        conversation_.answersOutstanding();
+    return millis(answer ? answerDelayMs : escapeDelayMs);
   }
-  for (const Asked& a : outstanding_) {
-    const AnswerForm& form = formOf(a.question);
-    if (matchForm(form.form, held_).result != FormMatch::beginning) continue;
-    if (held_.size() >= form.ownFrom) return millis(answerDelayMs);
-    if (arrivals_.front().latest < a.sentAt + millis(answerDelayMs)) return millis(answerDelayMs);
-  }
-  return millis(escapeDelayMs);
+  if (held_.empty() || characterHeld_) return std::nullopt;
+  // What is held after a decided beginning is held only as its answer's rest.
+  if (!decidedBeginning_.empty()) return millis(answerDelayMs);
+  return conversation_.holdLimit(held_);
 }
 
 std::optional<Moment> KeyDecoder::deadline() const {
-  if (!pending()) return std::nullopt;
-  return lastArrival_.latest + holdLimit();
+  const std::optional<std::chrono::milliseconds> limit = holdLimit();
+  if (!limit) return std::nullopt;
+  return lastArrival_.latest + *limit;
 }
 
+// What the delay decides may leave bytes that wait longer (ESC ESC [: the
+// Esc key, then ESC [, which may begin an answer): they are decided once
+// their own deadline has come.
 void KeyDecoder::settle(Moment now) {
-  if (std::optional<Moment> due = deadline(); due && now >= *due) timeout();
-}
-
-void KeyDecoder::asked(const std::vector<Question>& questions, Moment at) {
-  ++batches_;
-  for (Question q : questions) outstanding_.push_back({q, batches_, at});
-}
-
-bool KeyDecoder::outstanding(Question question) const {
-  return std::any_of(outstanding_.begin(), outstanding_.end(),
-                     [&](const Asked& a) { return a.question == question; });
-}
-
-std::optional<Moment> KeyDecoder::askedAt() const {
-  if (outstanding_.empty()) return std::nullopt;
-  return outstanding_.front().sentAt;
-}
-
-int KeyDecoder::batchesOutstanding() const {
-  return static_cast<int>(
-      std::count_if(outstanding_.begin(), outstanding_.end(),
-                    [](const Asked& a) { return a.question == Question::deviceAttributes; }));
-}
-
-void KeyDecoder::answered(Question question) {
-  auto found = std::find_if(outstanding_.begin(), outstanding_.end(),
-                            [&](const Asked& a) { return a.question == question; });
-  if (found != outstanding_.end()) outstanding_.erase(found);
-}
-
-// An answer CSI ? … final whose parameters are not kept, whether decoded or
-// skipped as too long: the kitty keyboard flags (u) and the device
-// attributes (c).
-void KeyDecoder::answeredWithoutParameters(char final) {
-  if (final == 'u') {
-    kittyReplySeen_ = true;
-    answered(Question::kittyFlags);
+  if (!pending()) return;
+  for (std::optional<Moment> due = deadline(); due && now >= *due; due = deadline()) {
+    skipping_ = false;
+    decideHeld(true, true);
   }
-  if (final == 'c') answeredDeviceAttributes();
-}
-
-// The device attributes answer closes its batch: what was asked before it
-// and is not answered yet will not be.
-void KeyDecoder::answeredDeviceAttributes() {
-  deviceAttributesSeen_ = true;
-  auto found = std::find_if(outstanding_.begin(), outstanding_.end(), [](const Asked& a) {
-    return a.question == Question::deviceAttributes;
-  });
-  if (found == outstanding_.end()) return;
-  const int batch = found->batch;
-  std::erase_if(outstanding_, [&](const Asked& a) { return a.batch <= batch; });
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -435,45 +281,78 @@ std::optional<Key> KeyDecoder::next() {
   return key;
 }
 
-std::optional<int> KeyDecoder::modeReport(int mode) const {
-  for (const auto& [number, state] : modeReports_) {
-    if (number == mode) return state;
-  }
-  return std::nullopt;
-}
-
-// One entry per mode, the last answer; a terminal that answers for many
-// modes nobody asked about gets no more room than a few.
-void KeyDecoder::noteModeReport(int mode, int state) {
-  for (auto& [number, known] : modeReports_) {
-    if (number == mode) {
-      known = state;
-      return;
-    }
-  }
-  constexpr std::size_t modesKept = 8;
-  if (modeReports_.size() < modesKept) modeReports_.push_back({mode, state});
+void KeyDecoder::eraseHeld(std::size_t count) {
+  held_.erase(0, count);
+  arrivals_.erase(arrivals_.begin(), arrivals_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 // Turns the held bytes into keys from the front for as long as they are
-// decided. With `final` (the delay passed) everything held is decided. Held
+// decided. With `final` (the delay passed) everything held is decided, or
+// with `dueOnly` what the delay that passed decides. Held
 // bytes with a pause of the escape delay between them belong together only
-// as an answer; otherwise what came before the pause is decided as the
-// escape delay decided it, and what came after it afresh.
-void KeyDecoder::decideHeld(bool final) {
-  while (!held_.empty()) {
+// as an answer or a character; otherwise what came before the pause is
+// decided as the escape delay decided it, and what came after it afresh.
+// Once the delay decided the first of them, what is left and may wait longer
+// by its own rule is held on, when only what is due is decided. A
+// beginning that an outstanding answer shares with keys (ESC, ESC [, ESC P,
+// ESC P 1), decided as keys by the delay, is kept, so that the bytes right
+// after it are still taken as that answer's rest.
+void KeyDecoder::decideHeld(bool final, bool dueOnly) {
+  const std::optional<std::chrono::milliseconds> expired =
+      dueOnly ? holdLimit() : std::optional<std::chrono::milliseconds>();
+  characterHeld_ = false;
+  for (bool first = true; !held_.empty(); first = false) {
+    if (final && dueOnly && !first) {
+      // What is left waits on when its own rule gives it longer.
+      const std::optional<std::chrono::milliseconds> limit = holdLimit();
+      if (limit && expired && *limit > *expired) final = false;
+    }
+    if (!decidedBeginning_.empty()) {
+      const Step step = continueAnswer(final);
+      if (step == Step::held) break;
+      if (step == Step::decided) continue;
+    }
     const std::size_t pause = pauseInHeld();
-    if (pause != 0 && !answerAcrossPause(pause, final)) {
+    if (pause != 0 && !heldAcrossPause(pause, final)) {
       decideBeforePause(pause);
       continue;
     }
-    Scan s = scan(0, final);
-    if (!s.complete) break;
+    const auto sharedBeginning = [&] {
+      const AnswerMatch answer = conversation_.match(held_);
+      return answer.result == AnswerMatch::beginning && !answer.own;
+    };
+    const bool decidedBeginning = final && sharedBeginning();
+    const Scan s = scan(held_, final);
+    if (!s.complete) {
+      characterHeld_ = s.character;
+      break;
+    }
     const std::size_t length = std::min(std::max<std::size_t>(s.length, 1), held_.size());
-    held_.erase(0, length);
-    arrivals_.erase(arrivals_.begin(), arrivals_.begin() + static_cast<std::ptrdiff_t>(length));
+    if (decidedBeginning && length == held_.size()) decidedBeginning_ = held_;
+    eraseHeld(length);
     if (s.key) keys_.push_back(*s.key);
   }
+}
+
+// The bytes after a decided beginning: its answer's rest as far as they
+// follow its form (the answer taken, or held for more), else keys as usual.
+// An answer's own part cut short by the delay is dropped.
+KeyDecoder::Step KeyDecoder::continueAnswer(bool final) {
+  const std::string joined = decidedBeginning_ + held_;
+  const AnswerMatch m = conversation_.match(joined);
+  if (m.result == AnswerMatch::beginning && !final) return Step::held;
+  const std::size_t before = decidedBeginning_.size();
+  decidedBeginning_.clear();
+  if (m.result == AnswerMatch::whole) {
+    scan(std::string_view(joined).substr(0, m.length), true);
+    eraseHeld(m.length - before);
+    return Step::decided;
+  }
+  if (m.result == AnswerMatch::beginning && m.own) {
+    eraseHeld(held_.size());
+    return Step::decided;
+  }
+  return Step::none;
 }
 
 // The first held byte that came the escape delay after the one before it,
@@ -485,18 +364,18 @@ std::size_t KeyDecoder::pauseInHeld() const {
   return 0;
 }
 
-// Whether the held bytes may be an outstanding answer that the pause cut:
-// while more may come, as long as they follow its form; once decided, only
-// when the answer came whole or was its own before the pause (then it is
+// Whether the held bytes belong together across the pause: a character not
+// yet whole before it, or an outstanding answer that the pause cut: while
+// more may come, as long as they follow its form; once decided, only when
+// the answer came whole or was its own before the pause (then it is
 // dropped, not typed).
-bool KeyDecoder::answerAcrossPause(std::size_t pause, bool final) const {
-  return std::any_of(outstanding_.begin(), outstanding_.end(), [&](const Asked& a) {
-    const AnswerForm& form = formOf(a.question);
-    const FormMatch m = matchForm(form.form, held_);
-    if (m.result == FormMatch::whole) return true;
-    if (m.result == FormMatch::no) return false;
-    return !final || pause >= form.ownFrom;
-  });
+bool KeyDecoder::heldAcrossPause(std::size_t pause, bool final) const {
+  const std::string_view before = std::string_view(held_).substr(0, pause);
+  if (partialCharacter(before)) return true;
+  const AnswerMatch m = conversation_.match(held_);
+  if (m.result == AnswerMatch::whole) return true;
+  if (m.result == AnswerMatch::no) return false;
+  return !final || conversation_.match(before).own;
 }
 
 void KeyDecoder::decideBeforePause(std::size_t pause) {
@@ -510,49 +389,72 @@ void KeyDecoder::decideBeforePause(std::size_t pause) {
   arrivals_.insert(arrivals_.end(), afterTimes.begin(), afterTimes.end());
 }
 
-KeyDecoder::Scan KeyDecoder::scan(std::size_t start, bool final) {
-  const auto b = static_cast<std::uint8_t>(held_[start]);
-  if (b == esc) return scanEscape(start, final);
-  if (b >= 0x80) {
-    if (options_.utf8) return scanUtf8(start, final);
-    if (options_.multibyte) return scanMultibyte(start, final);
-    return {true, 1, upperByteKey(b)};
-  }
+// Whether `bytes` are the beginning of a character of more than one byte,
+// alone or after an ESC (Alt with it), that more bytes may finish.
+bool KeyDecoder::partialCharacter(std::string_view bytes) const {
+  if (bytes.size() > 1 && static_cast<std::uint8_t>(bytes[0]) == esc) bytes.remove_prefix(1);
+  if (bytes.empty() || static_cast<std::uint8_t>(bytes[0]) < 0x80) return false;
+  return !scanCharacter(bytes, false).complete;
+}
+
+KeyDecoder::Scan KeyDecoder::scan(std::string_view bytes, bool final) {
+  const auto b = static_cast<std::uint8_t>(bytes[0]);
+  if (b == esc) return scanEscape(bytes, final);
+  if (b >= 0x80) return scanCharacter(bytes, final);
   // With modifyOtherKeys on, xterm sends Ctrl+Backspace as a lone 8 and
   // Ctrl+H as a sequence; where Backspace sends 8 it stays Backspace.
-  if (b == control::backspace && modifyOtherKeys_ && options_.erase == 127) {
+  if (b == control::backspace && conversation_.modifyOtherKeys() && options_.erase == 127) {
     return {true, 1, charKey(127, mod::ctrl)};
   }
   return {true, 1, byteKey(b)};
 }
 
 // ESC: the Esc key when nothing follows in time, the start of a CSI or SS3
-// sequence, or the Alt prefix of the key that follows.
-KeyDecoder::Scan KeyDecoder::scanEscape(std::size_t start, bool final) {
-  if (start + 1 == held_.size()) {
+// sequence, or the Alt prefix of the key that follows. ESC P waits as an
+// answer's beginning while an answer is outstanding; it is the cursor
+// style's answer as far as the bytes after it can continue one.
+KeyDecoder::Scan KeyDecoder::scanEscape(std::string_view bytes, bool final) {
+  if (bytes.size() == 1) {
     if (!final) return {};
     return {true, 1, namedKey(KeyName::escape)};
   }
-  const auto c = static_cast<std::uint8_t>(held_[start + 1]);
-  if (c == 'P' && outstanding(Question::cursorStyle)) return scanStatusString(start, final);
+  const auto c = static_cast<std::uint8_t>(bytes[1]);
+  if (c == 'P' && conversation_.outstanding(Question::cursorStyle)) {
+    return scanStatusString(bytes, final);
+  }
+  if (c == 'P' && bytes.size() == 2 && !final && conversation_.answersOutstanding()) return {};
   if (c == '[' || c == 'O') {
-    Scan s = c == '[' ? scanControlSequence(start) : scanSs3(start);
+    Scan s = c == '[' ? scanControlSequence(bytes) : scanSs3(bytes, 2);
     if (s.complete || !final) return s;
     // The delay passed: ESC [ or ESC O alone was Alt with "[" or "O"; a
     // sequence cut short is dropped.
-    if (start + 2 == held_.size()) return {true, 2, charKey(c, mod::alt)};
-    return {true, held_.size() - start, std::nullopt};
+    if (bytes.size() == 2) return {true, 2, charKey(c, mod::alt)};
+    return {true, bytes.size(), std::nullopt};
   }
   if (c == esc) {
-    // ESC before a sequence is its Alt form (rxvt, the Linux console).
-    // Otherwise the first ESC is the Esc key and the second starts afresh.
-    if (start + 2 == held_.size() && !final) return {};
-    if (start + 2 < held_.size() && (held_[start + 2] == '[' || held_[start + 2] == 'O')) {
-      return withAltPrefix(scanEscape(start + 1, final));
+    // A terminal never sends an answer behind an Alt prefix: ESC before one
+    // is the Esc key. ESC before a key's sequence is its Alt form (rxvt, the
+    // Linux console). Otherwise the first ESC is the Esc key and the second
+    // starts afresh.
+    const std::string_view rest = bytes.substr(1);
+    const bool undecided = rest.size() == 1 || (rest.size() == 2 && rest[1] == '[');
+    if (undecided && !final) return {};
+    if (answerFollows(rest)) return {true, 1, namedKey(KeyName::escape)};
+    if (rest.size() > 1 && (rest[1] == '[' || rest[1] == 'O')) {
+      return withAltPrefix(scanEscape(rest, final));
     }
     return {true, 1, namedKey(KeyName::escape)};
   }
-  return withAltPrefix(scan(start + 1, final));
+  return withAltPrefix(scan(bytes.substr(1), final));
+}
+
+// Whether `bytes`, from an ESC, are or begin an answer: a control sequence
+// with a private marker, which no key sends, or an outstanding answer.
+bool KeyDecoder::answerFollows(std::string_view bytes) const {
+  if (bytes.size() > 2 && bytes[1] == '[' && isPrivateMarker(static_cast<std::uint8_t>(bytes[2]))) {
+    return true;
+  }
+  return conversation_.match(bytes).result != AnswerMatch::no;
 }
 
 // What follows an ESC, read as that key with Alt: the ESC is one byte more.
@@ -563,13 +465,20 @@ KeyDecoder::Scan KeyDecoder::withAltPrefix(Scan s) {
   return s;
 }
 
+// A character begun by a byte 128 to 255, in the locale's set.
+KeyDecoder::Scan KeyDecoder::scanCharacter(std::string_view bytes, bool final) const {
+  if (options_.utf8) return scanUtf8(bytes, final);
+  if (options_.multibyte) return scanMultibyte(bytes, final);
+  return {true, 1, upperByteKey(static_cast<std::uint8_t>(bytes[0]))};
+}
+
 // One UTF-8 character: a key marked as text with the character's code page
 // 437 code, when the page has it. The mark keeps a glyph whose code is a
 // control code (♥ is 3) apart from the key that gives that code. A malformed
 // sequence gives no key: the bytes up to the first that cannot continue it
 // are dropped, and that byte is decoded afresh.
-KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
-  const auto lead = static_cast<std::uint8_t>(held_[start]);
+KeyDecoder::Scan KeyDecoder::scanUtf8(std::string_view bytes, bool final) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
   std::size_t length = 0;
   char32_t c = 0;
   std::uint8_t low = 0x80;   // the range of the second byte, narrowed so that
@@ -591,11 +500,11 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
     return {true, 1, std::nullopt};
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (start + i == held_.size()) {
-      if (!final) return {};
+    if (i == bytes.size()) {
+      if (!final) return {false, 0, std::nullopt, true};
       return {true, i, std::nullopt};
     }
-    const auto b = static_cast<std::uint8_t>(held_[start + i]);
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (b < low || b > high) return {true, i, std::nullopt};
     c = (c << 6) | (b & 0x3F);
     low = 0x80;
@@ -613,90 +522,86 @@ KeyDecoder::Scan KeyDecoder::scanUtf8(std::size_t start, bool final) const {
 // be ASCII letters and digits (Shift-JIS's ± is 0x81 '}', GB18030's Ç
 // 0x81 '0' 0x87 '5'). Bytes that cannot be a character give nothing, up to
 // the first that cannot continue them, which is decoded afresh; a character
-// cut short by the delay gives nothing.
-KeyDecoder::Scan KeyDecoder::scanMultibyte(std::size_t start, bool final) const {
-  const MultibyteSet::Character c =
-      options_.multibyte->front(std::string_view(held_).substr(start));
+// cut short by the end of input gives nothing.
+KeyDecoder::Scan KeyDecoder::scanMultibyte(std::string_view bytes, bool final) const {
+  const MultibyteSet::Character c = options_.multibyte->front(bytes);
   if (!c.complete) {
-    if (!final) return {};
-    return {true, held_.size() - start, std::nullopt};
+    if (!final) return {false, 0, std::nullopt, true};
+    return {true, bytes.size(), std::nullopt};
   }
   if (c.code < 0) return {true, c.length, std::nullopt};
   return {true, c.length, textCharKey(static_cast<std::uint8_t>(c.code))};
 }
 
-// A device control string (ESC P at `start`) while the cursor style's
-// question is outstanding: the terminal's answer to DECRQSS, DCS 1 $ r text
-// ST. Of the answers only that for the cursor style, "n SP q" (DECSCUSR n),
-// is kept; "0 $ r" says the terminal does not know the setting. Some
-// terminals swapped 0 and 1, so the text decides. Bytes that leave the
-// answer's form before its own part (ESC P 1 $) show that ESC P was Alt+P,
-// and what follows is decoded afresh; after it, the answer so far is dropped.
-KeyDecoder::Scan KeyDecoder::scanStatusString(std::size_t start, bool final) {
-  const std::string_view bytes = std::string_view(held_).substr(start);
-  const AnswerForm& form = formOf(Question::cursorStyle);
-  const FormMatch m = matchForm(form.form, bytes);
-  if (m.result == FormMatch::beginning && !final) return {};
-  if (m.result != FormMatch::whole) {
-    if (m.length < form.ownFrom) return {true, 2, charKey('P', mod::alt)};
+// A device control string (ESC P) while the cursor style's question is
+// outstanding: the terminal's answer to DECRQSS, DCS 1 $ r text ST. Bytes
+// that leave the answer's form before its own part (ESC P 1 $) show that
+// ESC P was Alt+P, and what follows is decoded afresh; after it, the answer
+// so far is dropped.
+KeyDecoder::Scan KeyDecoder::scanStatusString(std::string_view bytes, bool final) {
+  const AnswerMatch m = conversation_.matchAnswer(Question::cursorStyle, bytes);
+  if (m.result == AnswerMatch::beginning && !final) return {};
+  if (m.result != AnswerMatch::whole) {
+    if (!m.own) return {true, 2, charKey('P', mod::alt)};
     return {true, m.length, std::nullopt};
   }
-  const std::size_t terminator = bytes[m.length - 1] == '\a' ? 1 : 2;
-  const std::string_view body = bytes.substr(2, m.length - 2 - terminator);
-  if (body.size() > 3 && body.ends_with(" q")) {
-    const Parameters style = parseParameters(body.substr(3, body.size() - 5));
-    if (style.valid && style.count == 1) cursorStyleReport_ = style.value[0];
-  }
-  answered(Question::cursorStyle);
+  conversation_.takeStatusString(bytes.substr(0, m.length));
   return {true, m.length, std::nullopt};
 }
 
-// CSI (ESC [ at `start`): parameter and intermediate bytes up to a final
-// byte. rxvt ends its Shift forms with "$", which is an intermediate byte
-// elsewhere; it counts as final in a sequence without a private marker.
-KeyDecoder::Scan KeyDecoder::scanControlSequence(std::size_t start) {
-  std::size_t i = start + 2;
-  const std::size_t size = held_.size();
+// CSI (ESC [): parameter and intermediate bytes up to a final byte. rxvt
+// ends its Shift forms with "$", which is an intermediate byte elsewhere; it
+// counts as final in a sequence without a private marker.
+KeyDecoder::Scan KeyDecoder::scanControlSequence(std::string_view bytes) {
+  std::size_t i = 2;
+  const std::size_t size = bytes.size();
   if (i == size) return {};
-  if (held_[i] == '[') {
+  if (bytes[i] == '[') {
     if (i + 1 == size) return {};
-    const auto letter = static_cast<std::uint8_t>(held_[i + 1]);
-    if (!isFinalByte(letter)) return {true, i + 1 - start, std::nullopt};
-    return {true, i + 2 - start, lookUp(Introducer::linuxConsole, static_cast<char>(letter), 0)};
+    const auto letter = static_cast<std::uint8_t>(bytes[i + 1]);
+    if (!isFinalByte(letter)) return {true, i + 1, std::nullopt};
+    return {true, i + 2, lookUp(Introducer::linuxConsole, static_cast<char>(letter), 0)};
+  }
+  if (bytes[i] == 'O') {
+    // terminology: Alt, Ctrl and Shift with F1 to F4 as CSI O, the modifier
+    // parameter and the letter of SS3. CSI O alone is no key.
+    if (i + 1 == size) return {};
+    if (isDigit(bytes[i + 1])) return scanSs3(bytes, i + 1);
+    return {true, i + 1, std::nullopt};
   }
   char marker = 0;
-  if (isPrivateMarker(static_cast<std::uint8_t>(held_[i]))) marker = held_[i++];
+  if (isPrivateMarker(static_cast<std::uint8_t>(bytes[i]))) marker = bytes[i++];
   const std::size_t bodyStart = i;
   auto endsRxvt = [&](std::uint8_t b) { return b == '$' && marker == 0; };
-  while (i < size && isIntermediateOrParameter(static_cast<std::uint8_t>(held_[i])) &&
-         !endsRxvt(static_cast<std::uint8_t>(held_[i]))) {
+  while (i < size && isIntermediateOrParameter(static_cast<std::uint8_t>(bytes[i])) &&
+         !endsRxvt(static_cast<std::uint8_t>(bytes[i]))) {
     ++i;
   }
   if (i == size) return {};
-  const auto last = static_cast<std::uint8_t>(held_[i]);
+  const auto last = static_cast<std::uint8_t>(bytes[i]);
   if (!isFinalByte(last) && !endsRxvt(last)) {
     // A byte that cannot be part of a sequence: what came before it is
     // dropped, or, right after ESC [, that was Alt with "[".
-    if (i == start + 2) return {true, 2, charKey('[', mod::alt)};
-    return {true, i - start, std::nullopt};
+    if (i == 2) return {true, 2, charKey('[', mod::alt)};
+    return {true, i, std::nullopt};
   }
-  const std::string_view body(held_.data() + bodyStart, i - bodyStart);
-  return {true, i + 1 - start, controlSequenceKey(marker, body, static_cast<char>(last))};
+  const std::string_view body = bytes.substr(bodyStart, i - bodyStart);
+  return {true, i + 1, controlSequenceKey(marker, body, static_cast<char>(last))};
 }
 
-// SS3 (ESC O at `start`): a final letter, in some terminals after a
-// modifier parameter (SS3 2P, SS3 1;5A).
-KeyDecoder::Scan KeyDecoder::scanSs3(std::size_t start) const {
-  std::size_t i = start + 2;
-  const std::size_t size = held_.size();
-  while (i < size && ((held_[i] >= '0' && held_[i] <= '9') || held_[i] == ';')) ++i;
+// SS3 (ESC O), its parameters from `from` on: a final letter, in some
+// terminals after a modifier parameter (SS3 2P, SS3 1;5A).
+KeyDecoder::Scan KeyDecoder::scanSs3(std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+  const std::size_t size = bytes.size();
+  while (i < size && (isDigit(bytes[i]) || bytes[i] == ';')) ++i;
   if (i == size) return {};
-  const auto last = static_cast<std::uint8_t>(held_[i]);
+  const auto last = static_cast<std::uint8_t>(bytes[i]);
   if (!isFinalByte(last)) {
-    if (i == start + 2) return {true, 2, charKey('O', mod::alt)};
-    return {true, i - start, std::nullopt};
+    if (i == 2) return {true, 2, charKey('O', mod::alt)};
+    return {true, i, std::nullopt};
   }
-  const Parameters p = parseParameters(std::string_view(held_.data() + start + 2, i - start - 2));
+  const Parameters p = parseParameters(bytes.substr(from, i - from));
   std::optional<Key> key = lookUp(Introducer::ss3, static_cast<char>(last), 0);
   std::uint8_t mods = mod::none;
   if (p.count == 1 && p.value[0] > 1) {
@@ -707,29 +612,17 @@ KeyDecoder::Scan KeyDecoder::scanSs3(std::size_t start) const {
     key.reset();
   }
   if (key) key = withModifiers(*key, mods);
-  return {true, i + 1 - start, key};
+  return {true, i + 1, key};
 }
 
-// The key, or the reply, that a complete CSI sequence stands for.
+// The key, or the answer, that a complete CSI sequence stands for.
 std::optional<Key> KeyDecoder::controlSequenceKey(char marker, std::string_view body, char final) {
+  if (marker != 0) {
+    conversation_.takeControlSequence(marker, body, final);
+    return std::nullopt;  // answers, and other replies
+  }
   const Parameters p = parseParameters(body);
-  if (marker == '?') {
-    answeredWithoutParameters(final);
-    // DECRPM, the state of a private mode: CSI ? mode ; state $ y.
-    if (final == 'y' && body.ends_with('$')) {
-      const Parameters mode = parseParameters(body.substr(0, body.size() - 1));
-      if (mode.valid && mode.count == 2) noteModeReport(mode.value[0], mode.value[1]);
-      answered(Question::modeState);
-    }
-    return std::nullopt;
-  }
-  // xterm's answer to XTQMODKEYS for modifyOtherKeys: CSI > 4 ; level m.
-  if (marker == '>' && final == 'm' && p.valid && p.count == 2 && p.value[0] == 4) {
-    modifyOtherKeys_ = p.value[1] == 2;
-    answered(Question::modifyOtherKeys);
-    return std::nullopt;
-  }
-  if (marker != 0 || !p.valid) return std::nullopt;  // other replies, malformed keys
+  if (!p.valid) return std::nullopt;  // malformed keys
 
   if (p.eventType == 3) return std::nullopt;  // a key's release
   // The Backspace key in the modifyOtherKeys forms is the erase character,

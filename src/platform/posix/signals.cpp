@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/terminal_conversation.h"
 #include "platform/posix/write_fully.h"
 
 namespace platform::posix {
@@ -60,64 +61,13 @@ std::size_t putNumber(char* to, int value) {
   return count;
 }
 
-// What the terminal answered while a handler waited: the device attributes
-// answers (CSI ? ... c) and the cursor style (DCS 1 $ r n SP q ST), picked
-// from the bytes one at a time; each sequence is kept from its ESC.
-struct AnswerScan {
-  char sequence[32] = {};
-  std::size_t length = 0;
-  int attributes = 0;
-  int style = -1;
-};
-
-bool allParameters(const char* from, const char* to) {
-  for (; from < to; ++from) {
-    if ((*from < '0' || *from > '9') && *from != ';' && *from != ':') return false;
-  }
-  return true;
-}
-
-// A status string ends at ESC or BEL: "ESC P 0|1 $ r n SP q" is the style.
-void endStatusString(AnswerScan& scan) {
-  const char* s = scan.sequence;
-  const std::size_t n = scan.length;
-  if (n < 8 || s[1] != 'P' || (s[2] != '0' && s[2] != '1') || s[3] != '$' || s[4] != 'r' ||
-      s[n - 2] != ' ' || s[n - 1] != 'q' || !allParameters(s + 5, s + n - 2)) {
-    return;
-  }
-  int style = 0;
-  for (const char* d = s + 5; d < s + n - 2; ++d) style = style * 10 + (*d - '0');
-  if (n - 7 == 1) scan.style = style;
-}
-
-void scanAnswerByte(AnswerScan& scan, char byte) {
-  if (byte == '\x1b' || byte == '\a') {
-    if (scan.length > 0 && scan.sequence[0] == '\x1b') endStatusString(scan);
-    scan.length = 0;
-    if (byte == '\a') return;
-  }
-  if (scan.length < sizeof scan.sequence) scan.sequence[scan.length++] = byte;
-  const char* s = scan.sequence;
-  if (byte == 'c' && scan.length >= 4 && s[0] == '\x1b' && s[1] == '[' && s[2] == '?' &&
-      allParameters(s + 3, s + scan.length - 1)) {
-    ++scan.attributes;
-    scan.length = 0;
-  }
-}
-
-long msUntil(const timespec& until) {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (until.tv_sec - now.tv_sec) * 1000L + (until.tv_nsec - now.tv_nsec) / 1'000'000L;
-}
-
 // Reads and drops what the terminal sends until the answers awaited came or
 // their time is up; returns the cursor style answered meanwhile, or -1.
 // Only async-signal-safe calls.
 int awaitAnswersFromHandler() {
   const int fd = signalState.answersFd;
-  AnswerScan scan;
-  while (fd >= 0 && scan.attributes < signalState.batchesDue) {
+  AnswerReader answers;
+  while (fd >= 0 && answers.attributes() < signalState.batchesDue) {
     const long left = msUntil(signalState.answersUntil);
     if (left <= 0) break;
     pollfd readable = {fd, POLLIN, 0};
@@ -128,10 +78,10 @@ int awaitAnswersFromHandler() {
     const ssize_t got = read(fd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) scanAnswerByte(scan, bytes[i]);
+    for (ssize_t i = 0; i < got; ++i) answers.add(bytes[i]);
   }
   signalState.batchesDue = 0;
-  return scan.style;
+  return answers.style();
 }
 
 // The give-back of a handler: the answers still to come read and dropped,

@@ -175,28 +175,21 @@ void TerminalSession::ask(std::string_view questions, const std::vector<Question
   std::vector<Question> batch = asked;
   batch.push_back(Question::deviceAttributes);
   terminal_->write(std::string(questions) + std::string(attributesQuery));
-  decoder_.asked(batch, Clock::now());
+  decoder_.conversation().asked(batch, Clock::now());
   noteAnswersForSignals();
 }
 
 // A signal that ends or stops the run gives the terminal back from its
 // handler; it waits there for the answers still to come, as the end does.
 void TerminalSession::noteAnswersForSignals() {
-  const int batches = answersOutstanding() ? decoder_.batchesOutstanding() : 0;
+  const int batches = answersOutstanding() ? decoder_.conversation().batchesOutstanding() : 0;
   const bool style = cursorStyleStep_.has_value() && !cursorStyleAnswered_ &&
-                     decoder_.outstanding(Question::cursorStyle);
+                     decoder_.conversation().outstanding(Question::cursorStyle);
   if (batches == batchesNoted_ && style == styleNoted_) return;
   batchesNoted_ = batches;
   styleNoted_ = style;
-  timespec until = {};
-  if (batches > 0) {
-    const auto end =
-        (*decoder_.askedAt() + std::chrono::milliseconds(answerDelayMs)).time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(end);
-    until.tv_sec = static_cast<time_t>(seconds.count());
-    until.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(end - seconds).count());
-  }
+  const std::optional<Moment> ends = decoder_.conversation().waitEndsAt();
+  const timespec until = batches > 0 && ends ? monotonicTime(*ends) : timespec{};
   noteAnswersAwaited(terminal_->readFd(), batches, until, style);
 }
 
@@ -226,7 +219,7 @@ void TerminalSession::readAnswers() {
 void TerminalSession::awaitAnswers() {
   while (answersOutstanding()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        *decoder_.askedAt() + std::chrono::milliseconds(answerDelayMs) - Clock::now());
+        *decoder_.conversation().waitEndsAt() - Clock::now());
     if (left.count() <= 0) break;
     pump(static_cast<int>(left.count()), false);
   }
@@ -235,7 +228,7 @@ void TerminalSession::awaitAnswers() {
 
 // The answers that came since the last look, each taken once.
 void TerminalSession::takeAnswers() {
-  if (options_.keyboard && !kittyOn_ && decoder_.kittyReplySeen()) {
+  if (options_.keyboard && !kittyOn_ && decoder_.conversation().kittyReplySeen()) {
     kittyOn_ = true;
     switchOn(kittyOn, kittyOff, true);
   }
@@ -243,7 +236,7 @@ void TerminalSession::takeAnswers() {
   // A terminal that knows metaSendsEscape is one of xterm's kind, which also
   // has modifyOtherKeys; the kitty protocol, when on, makes both needless.
   if (options_.keyboard && !metaAnswered_) {
-    if (std::optional<int> state = decoder_.modeReport(metaSendsEscape)) {
+    if (std::optional<int> state = decoder_.conversation().modeReport(metaSendsEscape)) {
       metaAnswered_ = true;
       if (*state != 0 && !kittyOn_) {
         std::string on(modifyOtherKeysOn);
@@ -263,7 +256,7 @@ void TerminalSession::takeAnswers() {
 // whether or not the run has changed the shape yet.
 void TerminalSession::takeCursorStyle() {
   if (cursorStyleAnswered_) return;
-  std::optional<int> style = decoder_.cursorStyleReport();
+  std::optional<int> style = decoder_.conversation().cursorStyleReport();
   if (!style) return;
   cursorStyleAnswered_ = true;
   if (*style < 0 || *style > 6) return;

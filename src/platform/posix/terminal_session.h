@@ -109,7 +109,9 @@ class TerminalSession final : public Session {
   void draw(const CursorWish& cursor);
   void pushUndoOf(const TakenSettings& taken);
   void switchOn(std::string_view on, std::string_view off, bool stacked = false);
-  bool answersOutstanding() const { return decoder_.answersOutstanding() && !hungUp_; }
+  bool answersOutstanding() const {
+    return decoder_.conversation().answersOutstanding() && !hungUp_;
+  }
   void ask(std::string_view questions, const std::vector<Question>& asked);
   void readAnswers();
   void awaitAnswers();
