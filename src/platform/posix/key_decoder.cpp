@@ -212,7 +212,7 @@ std::optional<Moment> KeyDecoder::feed(std::string_view bytes, std::optional<Arr
 // reached its deadline before this byte came is decided first, as it would
 // have been had the time been told.
 void KeyDecoder::add(std::uint8_t byte, Arrival at) {
-  settle(at.earliest);
+  decideDue(at.earliest);
   lastArrival_ = at;
   if (skipping_) {
     const bool rxvtFinal = byte == '$' && skipMarker_ == 0;
@@ -271,17 +271,23 @@ std::optional<Moment> KeyDecoder::deadline() const {
 // What the delay decides may leave bytes that wait longer (ESC ESC [: the
 // Esc key, then ESC [, which may begin an answer): they are decided once
 // their own deadline has come.
-std::optional<Moment> KeyDecoder::settle(Moment now) {
-  if (now == noMoreInput) {
-    decideAll();
-    return deadline();
-  }
-  std::optional<Moment> due = deadline();
-  for (; due && now >= *due; due = deadline()) {
+void KeyDecoder::decideDue(Moment now) {
+  if (held_.empty() && !skipping_) return;
+  // The beginning of a character (no limit) is never due.
+  for (auto limit = holdLimit(); limit && now >= lastArrival_.latest + *limit;
+       limit = holdLimit()) {
     skipping_ = false;
     decideHeld(true, true);
   }
-  return due;
+}
+
+std::optional<Moment> KeyDecoder::settle(Moment now) {
+  if (now == noMoreInput) {
+    decideAll();
+  } else {
+    decideDue(now);
+  }
+  return deadline();
 }
 
 std::optional<Key> KeyDecoder::takeKey() {

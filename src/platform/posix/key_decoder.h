@@ -104,6 +104,7 @@ class KeyDecoder {
   enum class Step : std::uint8_t { decided, held, none };
 
   void add(std::uint8_t byte, Arrival at);
+  void decideDue(Moment now);
   void decideAll();
   std::optional<Moment> deadline() const;
   std::optional<std::chrono::milliseconds> holdLimit() const;
