@@ -44,8 +44,8 @@ void decodeIn(benchmark::State& state, const char* codeset) {
   KeyDecoder decoder(options);
   int keys = 0;
   for (auto _ : state) {
-    for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b));
-    while (std::optional<platform::Key> key = decoder.next()) {
+    decoder.feed(bytes);
+    while (std::optional<platform::Key> key = decoder.takeKey()) {
       benchmark::DoNotOptimize(*key);
       ++keys;
     }

@@ -34,7 +34,7 @@ void check(bool ok) {
 }
 
 void drain(platform::posix::KeyDecoder& decoder) {
-  while (std::optional<Key> key = decoder.next()) check(isValidKey(*key));
+  while (std::optional<Key> key = decoder.takeKey()) check(isValidKey(*key));
 }
 
 }  // namespace
@@ -66,13 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (input.remaining_bytes() > 0) {
     const std::vector<std::uint8_t> run =
         input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 64));
-    for (std::uint8_t b : run) decoder.add(b, now);
+    decoder.feed({reinterpret_cast<const char*>(run.data()), run.size()}, now);
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
       case 0: break;
-      case 1:
-        decoder.timeout();
-        check(!decoder.pending());
-        break;
+      case 1: check(!decoder.settle(platform::posix::noMoreInput)); break;
       case 2:
         decoder.conversation().asked({Question::kittyFlags, Question::cursorStyle,
                                       Question::modeState, Question::deviceAttributes},
@@ -85,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     drain(decoder);
   }
-  decoder.timeout();
-  check(!decoder.pending());
+  check(!decoder.settle(platform::posix::noMoreInput));
   drain(decoder);
   return 0;
 }

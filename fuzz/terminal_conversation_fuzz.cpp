@@ -100,10 +100,10 @@ void check(bool ok) {
 // The key that `bytes` give on their own, with nothing asked.
 std::vector<Key> keysAlone(std::string_view bytes, const DecoderOptions& options) {
   KeyDecoder decoder(options);
-  for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b));
-  decoder.timeout();
+  decoder.feed(bytes);
+  decoder.settle(platform::posix::noMoreInput);
   std::vector<Key> keys;
-  while (std::optional<Key> key = decoder.next()) keys.push_back(*key);
+  while (std::optional<Key> key = decoder.takeKey()) keys.push_back(*key);
   return keys;
 }
 
@@ -119,18 +119,17 @@ class Link {
   void deliver(std::string_view bytes, long gapMs, bool stalled) {
     const long earliest = stalled ? now_ : now_ + gapMs;
     now_ += gapMs;
-    while (std::optional<Moment> due = decoder_.deadline()) {
-      if (*due > at(earliest)) break;
-      decoder_.settle(*due);
-    }
-    for (char b : bytes)
-      decoder_.add(static_cast<std::uint8_t>(b), Arrival(at(earliest), at(now_)));
+    while (due_ && *due_ <= at(earliest)) due_ = decoder_.settle(*due_);
+    due_ = decoder_.feed(bytes, Arrival(at(earliest), at(now_)));
   }
 
+  // The questions were asked: held bytes may wait longer.
+  void asked() { due_ = decoder_.feed({}); }
+
   std::vector<Key> finish() {
-    while (std::optional<Moment> due = decoder_.deadline()) decoder_.settle(*due);
+    while (due_ && *due_ != platform::posix::noMoreInput) due_ = decoder_.settle(*due_);
     std::vector<Key> keys;
-    while (std::optional<Key> key = decoder_.next()) keys.push_back(*key);
+    while (std::optional<Key> key = decoder_.takeKey()) keys.push_back(*key);
     return keys;
   }
 
@@ -138,6 +137,7 @@ class Link {
 
  private:
   KeyDecoder& decoder_;
+  std::optional<Moment> due_;  // when what is held is decided, as the decoder last told
   long now_ = 0;
 };
 
@@ -190,9 +190,10 @@ std::vector<Answer> drawAnswers(FuzzedDataProvider& input, std::optional<int>& s
 }
 
 // The second batch, sent when the answer that brings it came.
-void askMore(KeyDecoder& decoder, const Link& link) {
+void askMore(KeyDecoder& decoder, Link& link) {
   decoder.conversation().asked({Question::modifyOtherKeys, Question::deviceAttributes},
                                at(link.now()));
+  link.asked();
 }
 
 }  // namespace

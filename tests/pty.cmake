@@ -10,6 +10,7 @@ mvq_binary_tests(mvq_pty_tests
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_answers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_e2e_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pty/terminal_situations_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pty/transcript_test.cpp
   LINK mvq_pty_harness)
 # The generated locales, where they could be made; the tests that type in
 # them are skipped without.

@@ -222,5 +222,16 @@ async function selectCells(page, row, first, last) {
   await page.mouse.up();
 }
 
-module.exports = { browserName, message, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
+// Notes for each key pressed from now on whether the page took it from the
+// browser (window.mvqTaken, by the key's code; the modifiers left out).
+function noteKeys(page) {
+  return page.evaluate(() => {
+    window.mvqTaken = {};
+    window.addEventListener('keydown', (e) => {
+      if (!/^(Control|Alt|Shift)/.test(e.code)) window.mvqTaken[e.code] = e.defaultPrevented;
+    });
+  });
+}
+
+module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
   selectCells, site };

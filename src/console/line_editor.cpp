@@ -371,8 +371,9 @@ void settleAtEdge(Console& console, const LineEditor& e) {
 }
 
 // The display step, after every change or move: brings the screen in line
-// with the model through the echo of putChar (every byte shown as a
-// character) and single cursor steps, relative to where the cursor stands.
+// with the model through putScreenChar in echo mode (every byte shown as a
+// character) and single cursor steps back (cursorBack), relative to where
+// the cursor stands.
 //  1. After a change, the cursor steps back to the first changed position if
 //     it stands after it, and the line is written again from there to its
 //     end; as many blanks as a shorter line lost follow, and the cursor

@@ -2,8 +2,8 @@
 // fixed set of keys and ended with Enter. Keys are translated into actions
 // and fed to the editor one at a time. The edit commands change only the
 // model (the line, the edit position, insert mode); after each change the
-// display step brings the screen in line with the model through the echo of
-// putChar.
+// display step brings the screen in line with the model through the screen
+// model's echo (putScreenChar, cursorBack).
 #pragma once
 
 #include <cstddef>

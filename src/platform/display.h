@@ -1,8 +1,8 @@
 // The display half that every platform side shares: the text memory, the
 // cursor's place, shape and visibility, and the changes since the last
 // flush. The display operations of `Platform` are written here once; a side
-// writes only its flush, which draws the changes and takes them, and its
-// keys, streams and process services.
+// writes only its flush, which draws the changes and takes them (its keys,
+// streams and process services are told in side_platform.h).
 #pragma once
 
 #include <cstdint>

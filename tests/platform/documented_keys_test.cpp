@@ -51,10 +51,10 @@ const std::map<std::string, std::string> sentBytes = {
 // The one key that the bytes decode to, once nothing more comes.
 std::optional<platform::Key> decoded(const std::string& bytes) {
   platform::posix::KeyDecoder decoder;
-  for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
-  decoder.timeout();
-  const std::optional<platform::Key> key = decoder.next();
-  if (const std::optional<platform::Key> more = decoder.next()) {
+  decoder.feed(bytes);
+  decoder.settle(platform::posix::noMoreInput);
+  const std::optional<platform::Key> key = decoder.takeKey();
+  if (const std::optional<platform::Key> more = decoder.takeKey()) {
     ADD_FAILURE() << testing::PrintToString(bytes)
                   << " decodes to more than one key: " << testing::PrintToString(key) << ", "
                   << testing::PrintToString(more);

@@ -54,15 +54,24 @@ std::vector<std::string> describeAll(const std::vector<Key>& keys) {
 
 std::vector<Key> drain(KeyDecoder& decoder) {
   std::vector<Key> keys;
-  while (std::optional<Key> k = decoder.next()) keys.push_back(*k);
+  while (std::optional<Key> k = decoder.takeKey()) keys.push_back(*k);
   return keys;
 }
 
-// Feeds the bytes one at a time, then lets the delay pass.
+// Until when the decoder holds bytes, noMoreInput for the beginning of a
+// character, none when it holds nothing: feeding no bytes tells it.
+std::optional<Moment> heldUntil(KeyDecoder& decoder) {
+  return decoder.feed({});
+}
+bool holds(KeyDecoder& decoder) {
+  return heldUntil(decoder).has_value();
+}
+
+// Feeds the bytes, then lets the delay pass.
 std::vector<Key> decode(std::string_view bytes, DecoderOptions options = {}) {
   KeyDecoder decoder(options);
-  for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b));
-  decoder.timeout();
+  decoder.feed(bytes);
+  decoder.settle(noMoreInput);
   return drain(decoder);
 }
 
@@ -78,11 +87,11 @@ void expectSequences(const std::vector<Case>& cases, DecoderOptions options = {}
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder(options);
     for (std::size_t i = 0; i + 1 < c.bytes.size(); ++i) {
-      decoder.add(static_cast<std::uint8_t>(c.bytes[i]));
-      EXPECT_FALSE(decoder.next().has_value()) << "a key after byte " << i;
+      decoder.feed(c.bytes.substr(i, 1));
+      EXPECT_FALSE(decoder.takeKey().has_value()) << "a key after byte " << i;
     }
-    decoder.add(static_cast<std::uint8_t>(c.bytes.back()));
-    EXPECT_FALSE(decoder.pending());
+    decoder.feed(c.bytes.substr(c.bytes.size() - 1));
+    EXPECT_FALSE(holds(decoder));
     EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
   }
 }
@@ -357,9 +366,9 @@ TEST(KeyDecoder, ALoneEightUnderModifyOtherKeys) {
                  << testing::PrintToString(std::string(c.answer)) << ", erase " << int{c.erase}
                  << ", " << testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder({.erase = c.erase});
-    for (char b : c.answer) decoder.add(static_cast<std::uint8_t>(b));
-    for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
-    EXPECT_FALSE(decoder.pending());
+    decoder.feed(c.answer);
+    decoder.feed(c.bytes);
+    EXPECT_FALSE(holds(decoder));
     EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
   }
 }
@@ -445,34 +454,34 @@ TEST(KeyDecoder, EscPrefixIsAlt) {
 
 TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
   KeyDecoder decoder;
-  decoder.add(27);
-  EXPECT_TRUE(decoder.pending());
-  EXPECT_FALSE(decoder.next().has_value());
-  decoder.timeout();
-  EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(decoder.next(), namedKey(escape));
+  decoder.feed("\033");
+  EXPECT_TRUE(holds(decoder));
+  EXPECT_FALSE(decoder.takeKey().has_value());
+  decoder.settle(noMoreInput);
+  EXPECT_FALSE(holds(decoder));
+  EXPECT_EQ(decoder.takeKey(), namedKey(escape));
   // After the delay, a letter is a key of its own, not Alt with it.
-  decoder.add('a');
-  EXPECT_EQ(decoder.next(), charKey('a'));
-  EXPECT_FALSE(decoder.pending());
-  decoder.timeout();  // nothing held: nothing happens
-  EXPECT_FALSE(decoder.next().has_value());
+  decoder.feed("a");
+  EXPECT_EQ(decoder.takeKey(), charKey('a'));
+  EXPECT_FALSE(holds(decoder));
+  decoder.settle(noMoreInput);  // nothing held: nothing happens
+  EXPECT_FALSE(decoder.takeKey().has_value());
 }
 
 TEST(KeyDecoder, SplitReadsGiveOneKey) {
   KeyDecoder decoder;
-  for (char b : "\033[1;"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_FALSE(decoder.next().has_value());
-  EXPECT_TRUE(decoder.pending());
-  decoder.add('5');
-  decoder.add('D');
+  decoder.feed("\033[1;"sv);
+  EXPECT_FALSE(decoder.takeKey().has_value());
+  EXPECT_TRUE(holds(decoder));
+  decoder.feed("5");
+  decoder.feed("D");
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(left, C)}));
 
   // Keys before and after a sequence keep their order.
-  for (char b : "x\033O"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_EQ(decoder.next(), charKey('x'));
-  EXPECT_FALSE(decoder.next().has_value());
-  for (char b : "Py"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("x\033O"sv);
+  EXPECT_EQ(decoder.takeKey(), charKey('x'));
+  EXPECT_FALSE(decoder.takeKey().has_value());
+  decoder.feed("Py"sv);
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({namedKey(f1), charKey('y')}));
 }
 
@@ -501,13 +510,12 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 
 TEST(KeyDecoder, AnOverlongSequenceCutShortByTheDelayLeavesTheNextKey) {
   KeyDecoder decoder;
-  decoder.add(27);
-  decoder.add('[');
-  for (int i = 0; i < 100; ++i) decoder.add('1');
-  EXPECT_TRUE(decoder.pending());
-  decoder.timeout();
-  EXPECT_FALSE(decoder.pending());
-  decoder.add('A');
+  decoder.feed("\033[");
+  for (int i = 0; i < 100; ++i) decoder.feed("1");
+  EXPECT_TRUE(holds(decoder));
+  decoder.settle(noMoreInput);
+  EXPECT_FALSE(holds(decoder));
+  decoder.feed("A");
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('A')}));
 }
 
@@ -556,12 +564,12 @@ TEST(KeyDecoder, InvalidUtf8GivesNothingAndSparesWhatFollows) {
 
 TEST(KeyDecoder, Utf8CharacterSplitOverReads) {
   KeyDecoder decoder;
-  decoder.add(0xC3);
-  EXPECT_TRUE(decoder.pending());
-  EXPECT_FALSE(decoder.next().has_value());
-  decoder.add(0xB1);
-  EXPECT_EQ(decoder.next(), textCharKey(164));
-  EXPECT_FALSE(decoder.pending());
+  decoder.feed("\xC3");
+  EXPECT_TRUE(holds(decoder));
+  EXPECT_FALSE(decoder.takeKey().has_value());
+  decoder.feed("\xB1");
+  EXPECT_EQ(decoder.takeKey(), textCharKey(164));
+  EXPECT_FALSE(holds(decoder));
 }
 
 TEST(KeyDecoder, WithoutUtf8EachHighByteIsACharacterOfTheLocalesSet) {
@@ -638,7 +646,7 @@ TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.conversation().kittyReplySeen());
   EXPECT_FALSE(decoder.conversation().deviceAttributesSeen());
-  for (char b : "a\033[?1ub\033[?62;22c\r"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("a\033[?1ub\033[?62;22c\r"sv);
   EXPECT_TRUE(decoder.conversation().kittyReplySeen());
   EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
   EXPECT_EQ(describeAll(drain(decoder)),
@@ -647,10 +655,10 @@ TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
 
 TEST(KeyDecoder, DeviceAttributesWithoutKittyReply) {
   KeyDecoder decoder;
-  for (char b : "\033[?65;1;9c"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("\033[?65;1;9c"sv);
   EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
   EXPECT_FALSE(decoder.conversation().kittyReplySeen());
-  EXPECT_FALSE(decoder.pending());
+  EXPECT_FALSE(holds(decoder));
 }
 
 TEST(KeyDecoder, ALongDeviceAttributesReplyStillCounts) {
@@ -659,7 +667,7 @@ TEST(KeyDecoder, ALongDeviceAttributesReplyStillCounts) {
   reply += "cx";
   ASSERT_GT(reply.size(), 100u);
   KeyDecoder decoder;
-  for (char b : reply) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed(reply);
   EXPECT_TRUE(decoder.conversation().deviceAttributesSeen());
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
 }
@@ -690,8 +698,8 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     KeyDecoder decoder;
     decoder.conversation().asked({Question::cursorStyle, Question::deviceAttributes}, {});
-    for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b));
-    decoder.timeout();
+    decoder.feed(c.bytes);
+    decoder.settle(noMoreInput);
     EXPECT_EQ(decoder.conversation().cursorStyleReport(), c.style);
     EXPECT_EQ(describeAll(drain(decoder)), describeAll(c.keys));
   }
@@ -701,35 +709,35 @@ TEST(KeyDecoder, CursorStyleAnswerWhileExpected) {
   // An answer split over reads.
   KeyDecoder decoder;
   decoder.conversation().asked({Question::cursorStyle, Question::deviceAttributes}, {});
-  for (char b : "\033P1$r"sv) decoder.add(static_cast<std::uint8_t>(b));
-  EXPECT_TRUE(decoder.pending());
-  for (char b : "1 q\033"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("\033P1$r"sv);
+  EXPECT_TRUE(holds(decoder));
+  decoder.feed("1 q\033"sv);
   EXPECT_FALSE(decoder.conversation().cursorStyleReport().has_value());
-  decoder.add('\\');
+  decoder.feed("\\");
   EXPECT_EQ(decoder.conversation().cursorStyleReport(), 1);
-  EXPECT_FALSE(decoder.pending());
-  EXPECT_FALSE(decoder.next().has_value());
+  EXPECT_FALSE(holds(decoder));
+  EXPECT_FALSE(decoder.takeKey().has_value());
 }
 
 TEST(KeyDecoder, PrivateModeReportsAreKeptByMode) {
   KeyDecoder decoder;
-  for (char b : "\033[?1036;2$yx\033[?1;1$y"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("\033[?1036;2$yx\033[?1;1$y"sv);
   EXPECT_EQ(decoder.conversation().modeReport(1036), 2);
   EXPECT_EQ(decoder.conversation().modeReport(1), 1);
   EXPECT_FALSE(decoder.conversation().modeReport(1035).has_value());
   EXPECT_EQ(describeAll(drain(decoder)), describeAll({charKey('x')}));
-  for (char b : "\033[?1036;0$y"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("\033[?1036;0$y"sv);
   EXPECT_EQ(decoder.conversation().modeReport(1036), 0);  // the last answer counts
 }
 
 TEST(KeyDecoder, ReplySplitOverReads) {
   KeyDecoder decoder;
-  for (char b : "\033[?"sv) decoder.add(static_cast<std::uint8_t>(b));
+  decoder.feed("\033[?"sv);
   EXPECT_FALSE(decoder.conversation().kittyReplySeen());
-  EXPECT_TRUE(decoder.pending());
-  for (char b : "1u"sv) decoder.add(static_cast<std::uint8_t>(b));
+  EXPECT_TRUE(holds(decoder));
+  decoder.feed("1u"sv);
   EXPECT_TRUE(decoder.conversation().kittyReplySeen());
-  EXPECT_FALSE(decoder.next().has_value());
+  EXPECT_FALSE(decoder.takeKey().has_value());
 }
 
 // --- The conversation with the terminal, with the bytes' arrival times --------------
@@ -751,14 +759,16 @@ Moment ms(int count) {
 // whenever their deadline comes before the next piece, and at the end.
 std::vector<Key> converse(KeyDecoder& decoder, const std::vector<Piece>& pieces) {
   for (const Piece& piece : pieces) {
-    while (std::optional<Moment> due = decoder.deadline()) {
-      if (*due > ms(piece.from >= 0 ? piece.from : piece.at)) break;
-      decoder.settle(*due);
+    const Moment earliest = ms(piece.from >= 0 ? piece.from : piece.at);
+    for (std::optional<Moment> due = heldUntil(decoder); due && *due <= earliest;) {
+      due = decoder.settle(*due);
     }
     const Arrival arrival = piece.from >= 0 ? Arrival(ms(piece.from), ms(piece.at)) : ms(piece.at);
-    for (char b : piece.bytes) decoder.add(static_cast<std::uint8_t>(b), arrival);
+    decoder.feed(piece.bytes, arrival);
   }
-  while (std::optional<Moment> due = decoder.deadline()) decoder.settle(*due);
+  for (std::optional<Moment> due = heldUntil(decoder); due && *due != noMoreInput;) {
+    due = decoder.settle(*due);
+  }
   return drain(decoder);
 }
 
@@ -843,10 +853,10 @@ TEST(Conversation, KeysWhileAnswersAreAwaited) {
 TEST(Conversation, ATerminalThatNeverAnswers) {
   KeyDecoder decoder;
   decoder.conversation().asked(xtermQuestions, start);
-  decoder.add(27, ms(10));
-  EXPECT_EQ(decoder.deadline(), ms(10 + escapeDelayMs));
+  decoder.feed("\033", ms(10));
+  EXPECT_EQ(heldUntil(decoder), ms(10 + escapeDelayMs));
   decoder.settle(ms(10 + escapeDelayMs));
-  EXPECT_EQ(decoder.next(), namedKey(escape));
+  EXPECT_EQ(decoder.takeKey(), namedKey(escape));
   EXPECT_EQ(describeAll(converse(decoder, {{9000, "\033P1$r3 q\033\\"}, {9001, "x"}})),
             describeAll({charKey('x')}));
   EXPECT_EQ(decoder.conversation().cursorStyleReport(), 3);
@@ -880,19 +890,19 @@ TEST(Conversation, DeviceAttributesCloseTheirBatch) {
   KeyDecoder decoder;
   decoder.conversation().asked(
       {Question::kittyFlags, Question::cursorStyle, Question::deviceAttributes}, ms(0));
-  decoder.add(0x1b, ms(1));  // the answers of a terminal that has only the cursor style
-  for (char b : "P1$r2 q\033\\"sv) decoder.add(static_cast<std::uint8_t>(b), ms(1));
+  decoder.feed("\033", ms(1));  // the answers of a terminal that has only the cursor style
+  decoder.feed("P1$r2 q\033\\"sv, ms(1));
   EXPECT_FALSE(decoder.conversation().outstanding(Question::cursorStyle));
   EXPECT_TRUE(decoder.conversation().outstanding(Question::kittyFlags));
   decoder.conversation().asked({Question::modifyOtherKeys, Question::deviceAttributes}, ms(5));
   EXPECT_EQ(decoder.conversation().askedAt(), ms(0));
-  for (char b : "\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(6));
+  decoder.feed("\033[?64c"sv, ms(6));
   EXPECT_FALSE(decoder.conversation().outstanding(Question::kittyFlags));
   EXPECT_TRUE(decoder.conversation().outstanding(Question::modifyOtherKeys));
   EXPECT_EQ(decoder.conversation().askedAt(), ms(5));
-  for (char b : "\033[>4;2m\033[?64c"sv) decoder.add(static_cast<std::uint8_t>(b), ms(7));
+  decoder.feed("\033[>4;2m\033[?64c"sv, ms(7));
   EXPECT_FALSE(decoder.conversation().answersOutstanding());
-  EXPECT_FALSE(decoder.next().has_value());
+  EXPECT_FALSE(decoder.takeKey().has_value());
 }
 
 // --- Answers at any delay, Esc before an answer, and characters at any delay ----------
@@ -967,8 +977,8 @@ TEST(Conversation, HowLongABeginningWaits) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " at " + std::to_string(c.at));
     KeyDecoder decoder;
     decoder.conversation().asked(xtermQuestions, start);
-    for (char b : c.bytes) decoder.add(static_cast<std::uint8_t>(b), ms(c.at));
-    EXPECT_EQ(decoder.deadline(), ms(c.at + c.waits));
+    decoder.feed(c.bytes, ms(c.at));
+    EXPECT_EQ(heldUntil(decoder), ms(c.at + c.waits));
   }
   // Once every answer came, each waits the escape delay, and Alt+P, which
   // nothing else begins with, is decided at once.
@@ -978,12 +988,12 @@ TEST(Conversation, HowLongABeginningWaits) {
     decoder.conversation().asked(xtermQuestions, start);
     converse(decoder, {{5, "\033P1$r2 q\033\\\033[?1036;2$y\033[?64c"}});
     ASSERT_FALSE(decoder.conversation().answersOutstanding());
-    for (char b : bytes) decoder.add(static_cast<std::uint8_t>(b), ms(10));
+    decoder.feed(bytes, ms(10));
     if (bytes == "\033P") {
-      EXPECT_FALSE(decoder.deadline().has_value());
-      EXPECT_EQ(decoder.next(), charKey('P', A));
+      EXPECT_FALSE(heldUntil(decoder).has_value());
+      EXPECT_EQ(decoder.takeKey(), charKey('P', A));
     } else {
-      EXPECT_EQ(decoder.deadline(), ms(10 + escapeDelayMs));
+      EXPECT_EQ(heldUntil(decoder), ms(10 + escapeDelayMs));
     }
   }
 }
@@ -1079,8 +1089,8 @@ TEST(Conversation, CharactersAtAnyDelay) {
         }
       }
       KeyDecoder decoder(options);
-      decoder.add(static_cast<std::uint8_t>(set.characters[0][0]), ms(0));
-      EXPECT_FALSE(decoder.deadline().has_value()) << "a lead byte waits for its character";
+      decoder.feed(set.characters[0].substr(0, 1), ms(0));
+      EXPECT_EQ(heldUntil(decoder), noMoreInput) << "a lead byte waits for its character";
       EXPECT_EQ(describeAll(conversation(pieces, options)), describeAll(set.keys));
       // A byte that cannot continue the character drops it and is a key.
       EXPECT_EQ(

@@ -38,19 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
       return "Columns" + std::to_string(size.columns) + "Rows" + std::to_string(size.rows);
     });
 
-TEST(Refusal, DumbOrUnsetTermAndTooSmallTerminalsAreOneLine) {
-  EXPECT_FALSE(refusalFor("xterm-256color", {80, 24}));
-  EXPECT_FALSE(refusalFor("linux", {40, 5}));
-  for (const auto& [term, size] : {std::pair<std::string_view, TerminalSize>{"dumb", {80, 25}},
-                                   {"", {80, 25}},
-                                   {"xterm", {39, 25}},
-                                   {"xterm", {80, 4}}}) {
-    std::optional<std::string> refusal = refusalFor(term, size);
-    ASSERT_TRUE(refusal) << term;
+TEST(Refusal, TooSmallTerminalsAreOneLine) {
+  EXPECT_FALSE(refusalFor({80, 24}));
+  EXPECT_FALSE(refusalFor({40, 5}));
+  for (const TerminalSize size : {TerminalSize{39, 25}, TerminalSize{80, 4}}) {
+    std::optional<std::string> refusal = refusalFor(size);
+    ASSERT_TRUE(refusal) << size.columns << " x " << size.rows;
     EXPECT_EQ(refusal->find('\n'), std::string::npos);
     EXPECT_EQ(refusal->rfind("mirvaket-quiz: ", 0), 0u);
   }
-  EXPECT_NE(refusalFor("xterm", {30, 20})->find("30 columns and 20 rows"), std::string::npos);
+  EXPECT_NE(refusalFor({30, 20})->find("30 columns and 20 rows"), std::string::npos);
 }
 
 TEST(Locale, FirstSetOfLcAllLcCtypeAndLangDecidesWhetherItIsUtf8) {
@@ -90,6 +87,37 @@ TEST(RawInput, KeysArriveUnchangedAndOutputIsNotTranslated) {
   EXPECT_EQ(screen.c_oflag & OPOST, 0u);
   cooked.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   EXPECT_EQ(screenOnlyMode(cooked).c_lflag & ISIG, 0u);
+}
+
+// The transcript's mode from what a terminal may be found in: a shell's
+// usual mode, one a crashed program left raw, and an editor's buffer with
+// its echo off. The terminal edits every line and sends Ctrl+C's signal;
+// Enter ends the line as LF; the echo and the output stay as found.
+TEST(TranscriptMode, LineEditingAndSignalsOnEchoAndOutputAsFound) {
+  termios shell = {};
+  shell.c_iflag = ICRNL | IXON | IUTF8;
+  shell.c_oflag = OPOST | ONLCR;
+  shell.c_lflag = ECHO | ECHOE | ECHOK | ECHOCTL | ICANON | ISIG | IEXTEN;
+  termios leftRaw = rawInputMode(shell);
+  leftRaw.c_iflag |= IGNCR;
+  termios buffer = shell;
+  buffer.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHOCTL);
+  buffer.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  buffer.c_iflag |= INLCR;
+  for (const termios& found : {shell, leftRaw, buffer}) {
+    const termios mode = transcriptMode(found);
+    const tcflag_t echo = ECHO | ECHOE | ECHOK | ECHOCTL;
+    EXPECT_EQ(mode.c_lflag & (ICANON | ISIG | IEXTEN),
+              static_cast<tcflag_t>(ICANON | ISIG | IEXTEN));
+    EXPECT_EQ(mode.c_iflag & (ICRNL | INLCR | IGNCR), static_cast<tcflag_t>(ICRNL));
+    EXPECT_EQ(mode.c_lflag & echo, found.c_lflag & echo);
+    EXPECT_EQ(mode.c_oflag, found.c_oflag);
+    EXPECT_EQ(mode.c_iflag & IUTF8, found.c_iflag & IUTF8);
+  }
+  // A shell's usual mode is the transcript's already.
+  const termios same = transcriptMode(shell);
+  EXPECT_EQ(same.c_iflag, shell.c_iflag);
+  EXPECT_EQ(same.c_lflag, shell.c_lflag);
 }
 
 TEST(UndoStack, RunsInReverseInOneWriteFollowedByThePlacement) {

@@ -123,19 +123,27 @@ TEST_F(HostileInput, EveryGlyphTypedAsUnicodeEntersItsCode) {
   ASSERT_TRUE(waitForLine(6, "?", 3));
   std::string typed;
   std::string shown;
+  int glyphsShown = 0;
   for (int code = 1; code < 256; ++code) {
     const bool enters = test_support::typedMeaning(static_cast<std::uint8_t>(code)).meaning ==
                         test_support::Meaning::enters;
     if ((code >= 32 && code < 127) || (code < 128 && !enters)) continue;
     typed += hostile::utf8(hostile::cp437[code]);
-    if (enters) shown += hostile::utf8(hostile::cp437[code]);
+    if (enters) {
+      shown += hostile::utf8(hostile::cp437[code]);
+      ++glyphsShown;
+    }
   }
   t().type(typed);
   Transcript transcript;
   transcript.reply(shown);
-  // 137 glyphs after "? ": 78 on the prompt's row, 59 on the next.
+  // After "? ": 78 glyphs on the prompt's row, the rest on the next, the
+  // cursor after them.
+  ASSERT_GT(glyphsShown, 78);
+  ASSERT_LT(glyphsShown, 78 + 80);
   const std::vector<std::string> area = transcript.textArea(24);
-  ASSERT_TRUE(waitForLine(7, area[6], 60)) << ::testing::PrintToString(t().rows());
+  ASSERT_TRUE(waitForLine(7, area[6], glyphsShown - 78 + 1))
+      << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().row(6), area[5]);
   t().type("\r");
   ASSERT_TRUE(waitForPromptOf(transcript)) << ::testing::PrintToString(t().rows());

@@ -362,7 +362,8 @@ TEST_F(QuizOnTerminal, FortyColumnDisplayOnNarrowTerminal) {
   for (int row = 1; row <= 20; ++row) EXPECT_LE(t().row(row).size(), 40u) << "row " << row;
 }
 
-// --- Terminals that are refused, and runs that touch no terminal ---
+// --- Terminals too small, which are refused, and runs that touch no terminal ---
+// (A terminal that cannot place the cursor runs a transcript: transcript_test.)
 
 struct Refused {
   const char* name;
@@ -391,9 +392,7 @@ TEST_P(RefusedTerminal, OneLineAndStatusZeroAndModeUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RefusedTerminal,
     ::testing::Values(Refused{"Narrow", 25, 39, "xterm", "needs at least 40 columns and 5 rows"},
-                      Refused{"Low", 4, 80, "xterm", "needs at least 40 columns and 5 rows"},
-                      Refused{"Dumb", 25, 80, "dumb", "cannot place the cursor"},
-                      Refused{"Unset", 25, 80, "", "cannot place the cursor"}),
+                      Refused{"Low", 4, 80, "xterm", "needs at least 40 columns and 5 rows"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 using test_support::fileText;

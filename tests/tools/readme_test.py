@@ -122,6 +122,13 @@ def check_terminals(readme_path):
                 problems.add("%s: %s sends '%s' in the table, '%s' in its adapter" %
                              (terminal.name, key, what, declared[key]))
     for row in rows:
+        # A row may stand for a terminal tested on a pseudo-terminal by a pty
+        # test instead; the file it names must be there.
+        on_pty = re.search(r"`(tests/pty/[^`]+)`", row[0])
+        if on_pty:
+            if not os.path.isfile(os.path.join(HERE, "..", "..", on_pty.group(1))):
+                problems.add("a row names a pty test that is not there: " + on_pty.group(1))
+            continue
         if row[0] not in matched:
             problems.add("a row for a terminal that the suite does not run: " + row[0])
 

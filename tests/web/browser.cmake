@@ -30,7 +30,7 @@ add_custom_target(mvq_browser_test_packages ALL DEPENDS ${npm_dir}/node_modules/
 foreach(browser chromium firefox)
   add_test(NAME browser_suite_${browser}
            COMMAND ${MVQ_NODE} --test --test-concurrency=1 ${CMAKE_CURRENT_LIST_DIR}/quiz.test.cjs
-                   ${CMAKE_CURRENT_LIST_DIR}/page.test.cjs)
+                   ${CMAKE_CURRENT_LIST_DIR}/page.test.cjs ${CMAKE_CURRENT_LIST_DIR}/every_user.test.cjs)
   set_tests_properties(
     browser_suite_${browser}
     PROPERTIES LABELS browser

@@ -200,13 +200,19 @@ std::chrono::milliseconds millis(int count) {
 
 KeyDecoder::KeyDecoder(DecoderOptions options) : options_(std::move(options)) {}
 
+std::optional<Moment> KeyDecoder::feed(std::string_view bytes, std::optional<Arrival> at) {
+  const Arrival arrival = at.value_or(lastArrival_);
+  for (const char byte : bytes) add(static_cast<std::uint8_t>(byte), arrival);
+  return deadline();
+}
+
 // A byte arrives: it either finishes what is held, begins something new, or
 // makes a sequence longer. Whatever is decided becomes keys at once; only a
 // possible beginning of a longer sequence stays held. What was held and
 // reached its deadline before this byte came is decided first, as it would
 // have been had the time been told.
 void KeyDecoder::add(std::uint8_t byte, Arrival at) {
-  settle(at.earliest);
+  decideDue(at.earliest);
   lastArrival_ = at;
   if (skipping_) {
     const bool rxvtFinal = byte == '$' && skipMarker_ == 0;
@@ -234,13 +240,11 @@ void KeyDecoder::add(std::uint8_t byte, Arrival at) {
   }
 }
 
-void KeyDecoder::timeout() {
+// The end of input: everything held is decided at once, a character's
+// beginning and a skipped sequence too.
+void KeyDecoder::decideAll() {
   skipping_ = false;
   decideHeld(true);
-}
-
-bool KeyDecoder::pending() const {
-  return !held_.empty() || skipping_;
 }
 
 // A sequence skipped as too long waits as an answer's beginning would when
@@ -258,23 +262,35 @@ std::optional<std::chrono::milliseconds> KeyDecoder::holdLimit() const {
 }
 
 std::optional<Moment> KeyDecoder::deadline() const {
+  if (held_.empty() && !skipping_) return std::nullopt;
   const std::optional<std::chrono::milliseconds> limit = holdLimit();
-  if (!limit) return std::nullopt;
+  if (!limit) return noMoreInput;
   return lastArrival_.latest + *limit;
 }
 
 // What the delay decides may leave bytes that wait longer (ESC ESC [: the
 // Esc key, then ESC [, which may begin an answer): they are decided once
 // their own deadline has come.
-void KeyDecoder::settle(Moment now) {
-  if (!pending()) return;
-  for (std::optional<Moment> due = deadline(); due && now >= *due; due = deadline()) {
+void KeyDecoder::decideDue(Moment now) {
+  if (held_.empty() && !skipping_) return;
+  // The beginning of a character (no limit) is never due.
+  for (auto limit = holdLimit(); limit && now >= lastArrival_.latest + *limit;
+       limit = holdLimit()) {
     skipping_ = false;
     decideHeld(true, true);
   }
 }
 
-std::optional<Key> KeyDecoder::next() {
+std::optional<Moment> KeyDecoder::settle(Moment now) {
+  if (now == noMoreInput) {
+    decideAll();
+  } else {
+    decideDue(now);
+  }
+  return deadline();
+}
+
+std::optional<Key> KeyDecoder::takeKey() {
   if (keys_.empty()) return std::nullopt;
   Key key = keys_.front();
   keys_.pop_front();

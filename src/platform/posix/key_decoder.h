@@ -64,23 +64,28 @@ struct Arrival {
   Arrival(Moment from, Moment to) : earliest(from), latest(to) {}
 };
 
+// The time after which no byte comes (the terminal hung up): settling at it
+// decides everything held, even the beginning of a character of more than
+// one byte, which only its next byte decides otherwise.
+inline constexpr Moment noMoreInput = Moment::max();
+
+// Bytes in with their arrival, keys out: feed() what the terminal sent,
+// settle() at the time it is now, takeKey() what was decided. Both feed()
+// and settle() return when what is still held is to be decided if nothing
+// more comes: by the conversation's rule, after the last byte; noMoreInput
+// for the beginning of a character, which waits for its next byte however
+// long that takes; none when nothing is held.
 class KeyDecoder {
  public:
   explicit KeyDecoder(DecoderOptions options = {});
 
-  // Feeds one byte with the time it arrived; without one, it arrived with
-  // the byte before.
-  void add(std::uint8_t byte, Arrival at);
-  void add(std::uint8_t byte) { add(byte, lastArrival_); }
-  // When what is held is to be decided, if nothing more comes: by the
-  // conversation's rule, after its last byte. None when nothing is held, or
-  // only the beginning of a character of more than one byte, which waits for
-  // its next byte however long that takes.
-  std::optional<Moment> deadline() const;
-  void settle(Moment now);    // decides what is held once its deadline is reached
-  void timeout();             // decides what is held, as if its deadline had passed
-  bool pending() const;       // bytes are held that a timeout would decide
-  std::optional<Key> next();  // the next decoded key, in order, or none
+  // `bytes` arrived `at` that time; without one, with the bytes before.
+  // Feeding none changes nothing and only tells that time again, which the
+  // questions asked since may have made later.
+  std::optional<Moment> feed(std::string_view bytes, std::optional<Arrival> at = std::nullopt);
+  // Decides what is held once its time has come by `now`.
+  std::optional<Moment> settle(Moment now);
+  std::optional<Key> takeKey();  // the next decided key, in order, or none
 
   // The questions asked and the answers taken: the session asks through it.
   Conversation& conversation() { return conversation_; }
@@ -98,6 +103,10 @@ class KeyDecoder {
   // What continueAnswer did with the held bytes.
   enum class Step : std::uint8_t { decided, held, none };
 
+  void add(std::uint8_t byte, Arrival at);
+  void decideDue(Moment now);
+  void decideAll();
+  std::optional<Moment> deadline() const;
   std::optional<std::chrono::milliseconds> holdLimit() const;
   void eraseHeld(std::size_t count);
   void decideHeld(bool final, bool dueOnly = false);
@@ -126,7 +135,7 @@ class KeyDecoder {
   Conversation conversation_;
   std::string held_;
   std::vector<Arrival> arrivals_;  // of each held byte
-  Arrival lastArrival_;
+  Arrival lastArrival_;            // of the last byte fed
   // The beginning of an outstanding answer (ESC, ESC [, ESC P, ESC P 1) that
   // the delay decided as keys: the bytes right after it are still read as
   // that answer's rest, however late they come.

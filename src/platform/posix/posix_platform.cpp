@@ -9,6 +9,8 @@
 #include <ctime>
 
 #include "platform/posix/fault_handler.h"
+#include "platform/posix/terminfo.h"
+#include "platform/posix/transcript_session.h"
 #include "platform/posix/write_fully.h"
 
 namespace platform::posix {
@@ -42,8 +44,11 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   }
 
   const std::string term = environmentValue(environment, "TERM").value_or("");
+  if (!terminalPlacesCursor(term, environment)) {
+    return openTranscript(std::move(terminal), std::move(environment));
+  }
   const TerminalSize size = terminal->size(environment);
-  if (std::optional<std::string> refusal = refusalFor(term, size)) {
+  if (std::optional<std::string> refusal = refusalFor(size)) {
     opened.refusal = std::move(*refusal);
     return opened;
   }
@@ -61,6 +66,23 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   session->askTerminal();
   platform->outputThroughTeletype_ = platform->outputIsConsole_;
   platform->session_ = std::move(session);
+  opened.platform = std::move(platform);
+  return opened;
+}
+
+// Neither stream is the console, so the quiz takes the redirected streams'
+// ways: its texts as bytes with CR LF line ends and no escape sequence, each
+// reply a line read byte by byte, which the terminal's line editing made. The
+// terminal's size does not matter: nothing is drawn.
+PosixPlatform::Opened PosixPlatform::openTranscript(std::unique_ptr<Terminal> terminal,
+                                                    std::vector<std::string> environment) {
+  std::unique_ptr<PosixPlatform> platform(new PosixPlatform(std::move(environment)));
+  const bool keyboard = platform->inputIsConsole_;
+  platform->terminalEchoes_ = platform->inputIsConsole_ && platform->outputIsConsole_;
+  platform->inputIsConsole_ = false;
+  platform->outputIsConsole_ = false;
+  platform->session_ = transcriptSession(std::move(terminal), keyboard, platform->display_);
+  Opened opened;
   opened.platform = std::move(platform);
   return opened;
 }
@@ -91,7 +113,9 @@ int PosixPlatform::readInputByte() {
       got = read(STDIN_FILENO, into.data(), into.size());
     } while (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
     // An error (a hung-up terminal) ends the input like its end.
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0) return 0;
+    if (terminalEchoes_) echoedLine_.append(reinterpret_cast<const char*>(into.data()), got);
+    return static_cast<std::size_t>(got);
   });
 }
 
@@ -106,7 +130,24 @@ bool PosixPlatform::inputByteWaiting() {
   return ready != 0;
 }
 
+// The terminal's echo has shown the line typed and its end: a whole line
+// read since the last output, which the output now begins with as its copy
+// and a CR LF, is left out of it. A line that the quiz took otherwise than it
+// was typed (a Tab, an Esc) is shown as taken.
+std::span<const std::uint8_t> PosixPlatform::withoutEchoedLine(
+    std::span<const std::uint8_t> bytes) const {
+  if (echoedLine_.empty() || echoedLine_.back() != '\n') return bytes;
+  const std::string copy = echoedLine_.substr(0, echoedLine_.size() - 1) + "\r\n";
+  const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (written.substr(0, copy.size()) != copy) return bytes;
+  return bytes.subspan(copy.size());
+}
+
 void PosixPlatform::writeOutput(std::span<const std::uint8_t> bytes) {
+  if (terminalEchoes_) {
+    bytes = withoutEchoedLine(bytes);
+    echoedLine_.clear();
+  }
   if (outputThroughTeletype_) {
     for (std::uint8_t byte : bytes) teletype(byte, plainAttribute);
     return;

@@ -2,7 +2,9 @@
 // streams, and a display. When either stream is a terminal, that terminal is
 // the display and the keyboard: a terminal session draws the text memory on
 // it and reads keys from it. When neither is, no terminal is touched and the
-// display is text memory with nothing behind it.
+// display is text memory with nothing behind it. A terminal that cannot
+// place the cursor is no console: it is written to and read from as the
+// redirected streams are, a transcript line by line.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ class PosixPlatform final : public SidePlatform {
 
  private:
   PosixPlatform(std::vector<std::string> environment, DisplaySize size);
+  static Opened openTranscript(std::unique_ptr<Terminal> terminal,
+                               std::vector<std::string> environment);
+  std::span<const std::uint8_t> withoutEchoedLine(std::span<const std::uint8_t> bytes) const;
 
   bool inputIsConsole_;
   bool outputIsConsole_;
@@ -61,6 +66,11 @@ class PosixPlatform final : public SidePlatform {
   bool outputThroughTeletype_ = false;
 
   InputBlock input_;
+  // Standard input and output are one terminal that echoes each line as it
+  // is typed (the transcript): the bytes read since the last output, so that
+  // the line's copy on standard output does not show it a second time.
+  bool terminalEchoes_ = false;
+  std::string echoedLine_;
 };
 
 }  // namespace platform::posix

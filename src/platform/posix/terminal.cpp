@@ -50,16 +50,22 @@ termios screenOnlyMode(const termios& found) {
   return mode;
 }
 
+termios transcriptMode(const termios& found) {
+  termios mode = found;
+  mode.c_iflag &= ~static_cast<tcflag_t>(INLCR      // NL stays NL...
+                                         | IGNCR);  // ...and CR is not dropped...
+  mode.c_iflag |= ICRNL;                            // ...but ends the line as NL does
+  mode.c_lflag |= ICANON     // the terminal edits the line; a read takes it whole
+                  | ISIG     // Ctrl+C breaks off, Ctrl+Z and Ctrl+\ work
+                  | IEXTEN;  // Ctrl+V quotes the next key, as in a shell
+  return mode;
+}
+
 std::optional<DisplaySize> displaySizeFor(TerminalSize terminal) {
   return platform::displaySizeFor(terminal.columns, terminal.rows);
 }
 
-std::optional<std::string> refusalFor(std::string_view term, TerminalSize terminal) {
-  if (term.empty() || term == "dumb") {
-    return "mirvaket-quiz: this terminal cannot place the cursor (TERM is " +
-           (term.empty() ? std::string("not set") : "\"" + std::string(term) + "\"") +
-           "); run it in a terminal such as xterm, or redirect both its input and its output";
-  }
+std::optional<std::string> refusalFor(TerminalSize terminal) {
   if (!displaySizeFor(terminal)) {
     return "mirvaket-quiz: the terminal has " + std::to_string(terminal.columns) + " columns and " +
            std::to_string(terminal.rows) + " rows; the quiz needs at least 40 columns and 5 rows";

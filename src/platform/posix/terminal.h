@@ -29,13 +29,18 @@ termios rawInputMode(const termios& found);
 // keys left as they were found, since its keys are not read.
 termios screenOnlyMode(const termios& found);
 
+// The mode of a terminal that cannot place the cursor, on which the quiz
+// runs as a transcript: the terminal's own line editing (canonical input)
+// with its signal keys, Enter as the line's end, and the echo and the output
+// as found.
+termios transcriptMode(const termios& found);
+
 // The display a terminal of this size gets (platform::displaySizeFor).
 std::optional<DisplaySize> displaySizeFor(TerminalSize terminal);
 
-// The one line that refuses a terminal, or none when it can be used: a
-// terminal that cannot place the cursor (TERM unset or "dumb"), or one too
-// small for the display.
-std::optional<std::string> refusalFor(std::string_view term, TerminalSize terminal);
+// The one line that refuses a terminal too small for the display, or none
+// when it can be used.
+std::optional<std::string> refusalFor(TerminalSize terminal);
 
 // The value of `name` among environment strings "NAME=value", or none.
 std::optional<std::string> environmentValue(const std::vector<std::string>& environment,

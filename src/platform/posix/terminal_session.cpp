@@ -176,6 +176,8 @@ void TerminalSession::ask(std::string_view questions, const std::vector<Question
   batch.push_back(Question::deviceAttributes);
   terminal_->write(std::string(questions) + std::string(attributesQuery));
   decoder_.conversation().asked(batch, Clock::now());
+  // Held bytes that may begin an answer asked for now wait longer.
+  heldUntil_ = decoder_.feed({});
   noteAnswersForSignals();
 }
 
@@ -293,19 +295,15 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
   // so that a pause of that length between bytes is told.
   const Arrival arrival(lastLook_, returned);
   if (!input.signal) lastLook_ = returned;
-  for (std::size_t i = 0; i < input.count; ++i) {
-    std::uint8_t byte = buffer[i];
-    if (typedBeforeStart_ > 0) {
-      --typedBeforeStart_;
-      if (byte == '\n' && enterWasLineFeed_) byte = '\r';
-    }
-    decoder_.add(byte, arrival);
+  for (std::size_t i = 0; i < input.count && typedBeforeStart_ > 0; ++i, --typedBeforeStart_) {
+    if (buffer[i] == '\n' && enterWasLineFeed_) buffer[i] = '\r';
   }
+  heldUntil_ = decoder_.feed({reinterpret_cast<const char*>(buffer), input.count}, arrival);
   // A read that did not fill the buffer took all the terminal had sent.
   drained_ = input.count > 0 && input.count < sizeof buffer;
   if (input.hungUp) {
     hungUp_ = true;
-    decoder_.timeout();
+    heldUntil_ = decoder_.settle(noMoreInput);
   }
   takeKeys();
   if (!givenBack_) takeAnswers();
@@ -314,23 +312,23 @@ Terminal::Input TerminalSession::pump(int timeoutMs, bool forKeys) {
 }
 
 void TerminalSession::takeKeys() {
-  while (std::optional<Key> key = decoder_.next()) keys_.push_back(*key);
+  while (std::optional<Key> key = decoder_.takeKey()) keys_.push_back(*key);
 }
 
 // A lone ESC (or another unfinished sequence) is decided once its deadline
 // has passed, but what is already waiting is read first: it may be the rest,
 // held up on the way or while the program was busy. Returns the time still
-// to wait, or -1 when nothing is held.
+// to wait, or -1 when nothing held waits for a time.
 int TerminalSession::settleHeldBytes() {
   const auto left = [this]() -> int {
-    const std::optional<Moment> due = decoder_.deadline();
-    if (!due) return -1;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    if (!heldUntil_ || *heldUntil_ == noMoreInput) return -1;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*heldUntil_ - Clock::now()).count();
     return static_cast<int>(std::max<decltype(wait)>(wait, 0));
   };
   if (const int wait = left(); wait != 0) return wait;
   pump(0);
-  decoder_.settle(Clock::now());
+  heldUntil_ = decoder_.settle(Clock::now());
   takeKeys();
   return left();
 }

@@ -129,6 +129,8 @@ class TerminalSession final : public Session {
   UndoStack undo_;
   Painter painter_;
   KeyDecoder decoder_;
+  // When what the decoder holds is to be decided, as it last told.
+  std::optional<Moment> heldUntil_;
 
   std::deque<Key> keys_;
   bool interrupted_ = false;

@@ -28,7 +28,7 @@ set(page_link_options
     "SHELL:--pre-js \"${page_dir}/page.js\""
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=16384
-    -sEXPORTED_FUNCTIONS=_mvqRun
+    -sEXPORTED_FUNCTIONS=_mvqRun,_mvqKeyDoesNothing
     -sEXPORTED_RUNTIME_METHODS=ccall
     -sENVIRONMENT=web
     -sFILESYSTEM=0

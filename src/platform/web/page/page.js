@@ -29,7 +29,11 @@ var mvqPage = (function () {
   // phone still reads (the page scrolls below it) and one that fills a large
   // window. The browser's zoom changes the device pixels per CSS pixel; the
   // window is measured at the zoom the page was opened with, so that zooming
-  // in makes the text larger instead of fitting it into the same pixels.
+  // in makes the text larger instead of fitting it into the same pixels. The
+  // window's size is the document's client area, which the page's content
+  // cannot change: a phone's browser widens its window (innerWidth) to a
+  // grid wider than the screen, which would make the same screen fit
+  // another size on the next load.
   const smallestFont = 12;
   const largestFont = 20;
   const openedZoom = window.devicePixelRatio || 1;
@@ -40,8 +44,9 @@ var mvqPage = (function () {
     // The width of a cell per pixel of font size, as the font draws it.
     const cellPerPixel = row ? row.getBoundingClientRect().width / gridColumns / size : 0.6;
     // The title, the line under the grid and the buttons keep their room.
-    const byWidth = (window.innerWidth * zoom - 24) / (gridColumns * cellPerPixel);
-    const byHeight = (window.innerHeight * zoom - 140) / (gridRows * 1.2);
+    const view = document.documentElement;
+    const byWidth = (view.clientWidth * zoom - 24) / (gridColumns * cellPerPixel);
+    const byHeight = (view.clientHeight * zoom - 140) / (gridRows * 1.2);
     const fitted = Math.max(smallestFont, Math.min(largestFont, byWidth, byHeight));
     consoleBox.style.setProperty('--font-size', `${fitted.toFixed(2)}px`);
   }
@@ -339,6 +344,25 @@ var mvqPage = (function () {
   const browserKeys = new Set(['F5', 'F6', 'F11', 'F12', 'Ctrl+KeyR', 'Ctrl+KeyL', 'Ctrl+KeyF',
     'Ctrl+Equal', 'Ctrl+Shift+Equal', 'Ctrl+Minus', 'Ctrl+Digit0', 'Ctrl+NumpadAdd', 'Ctrl+NumpadSubtract',
     'Ctrl+Numpad0', 'Alt+KeyD', 'Alt+ArrowLeft', 'Alt+ArrowRight', 'Ctrl+Shift+KeyR', 'Shift+F5', 'Ctrl+F5']);
+  // Whether a key does nothing in the quiz, by the program's own key table:
+  // no key of the PC's keyboard, or one that the line editor passes over
+  // without a bell (F1 to F12 alone, Alt+Enter). Outside full screen such a
+  // key is the browser's (F1 help, F3 find again, F7 caret browsing, F10 the
+  // menu bar).
+  // The program is called directly, its texts on its stack: ccall would wait
+  // for the run's suspended wait for a key to end first.
+  function keyDoesNothing(key, code, mods) {
+    const stack = stackSave();
+    try {
+      const keyAt = stackAlloc(64);
+      const codeAt = stackAlloc(64);
+      stringToUTF8(key, keyAt, 64);
+      stringToUTF8(code, codeAt, 64);
+      return Module._mvqKeyDoesNothing(keyAt, codeAt, mods) !== 0;
+    } finally {
+      stackRestore(stack);
+    }
+  }
   function chord(e) {
     return (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') + (e.shiftKey ? 'Shift+' : '') + e.code;
   }
@@ -434,9 +458,11 @@ var mvqPage = (function () {
       return;
     }
     afterDeadKey = false;
+    const mods = modifiers(e);
+    if (!document.fullscreenElement && keyDoesNothing(e.key, e.code, mods)) return;
     e.preventDefault();
     dropSelection();
-    queue({ key: e.key, code: e.code, mods: modifiers(e) });
+    queue({ key: e.key, code: e.code, mods });
   });
 
   // Characters composed with a dead key or an input method arrive in the
