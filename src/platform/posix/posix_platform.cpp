@@ -20,12 +20,14 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment)
-    : PosixPlatform(std::move(environment), DisplaySize{80, 25}) {}
+    : PosixPlatform(std::move(environment), DisplaySize{80, 25},
+                    {isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1}) {}
 
-PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size)
+PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size,
+                             Consoles consoles)
     : SidePlatform(size, false, {.environment = std::move(environment)}),
-      inputIsConsole_(isatty(STDIN_FILENO) == 1),
-      outputIsConsole_(isatty(STDOUT_FILENO) == 1),
+      inputIsConsole_(consoles.input),
+      outputIsConsole_(consoles.output),
       session_(noTerminal(display_)) {
   // A closed pipe on standard output must not end the run: the bytes are lost.
   std::signal(SIGPIPE, SIG_IGN);
@@ -35,9 +37,11 @@ PosixPlatform::~PosixPlatform() = default;
 
 PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) {
   Opened opened;
-  std::unique_ptr<Terminal> terminal = Terminal::openStandard();
+  const StandardStreams streams = StandardStreams::find();
+  const Consoles consoles{streams.input(), streams.output()};
+  std::unique_ptr<Terminal> terminal = Terminal::openStandard(streams);
   if (!terminal) {
-    opened.platform = std::make_unique<PosixPlatform>(std::move(environment));
+    opened.platform.reset(new PosixPlatform(std::move(environment), DisplaySize{80, 25}, consoles));
     return opened;
   }
 
@@ -49,7 +53,7 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   }
 
   std::unique_ptr<PosixPlatform> platform(
-      new PosixPlatform(std::move(environment), *displaySizeFor(size)));
+      new PosixPlatform(std::move(environment), *displaySizeFor(size), consoles));
   // The locale's glyph table is worked out here once and moved to the session.
   SessionOptions options{.characters = LocaleCharacters(localeCodeset(platform->environment())),
                          .cursorStyle = term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole

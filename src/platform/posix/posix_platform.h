@@ -50,7 +50,12 @@ class PosixPlatform final : public SidePlatform {
   void giveBack(CellPlace cursor) override;
 
  private:
-  PosixPlatform(std::vector<std::string> environment, DisplaySize size);
+  // Which standard streams are terminals.
+  struct Consoles {
+    bool input = false;
+    bool output = false;
+  };
+  PosixPlatform(std::vector<std::string> environment, DisplaySize size, Consoles consoles);
 
   bool inputIsConsole_;
   bool outputIsConsole_;
