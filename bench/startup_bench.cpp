@@ -6,7 +6,8 @@
 //   does not know the questions);
 // beside `cat` writing the very bytes of that first screen, which asks the
 // terminal nothing and waits for nothing.
-// Run from the ci preset: build/ci/bench/startup_bench
+// Run from the ci preset: build/ci/bench/startup_bench. MVQ_QUIZ_BINARY, when
+// set, names another build of the quiz to time (an older one, to compare).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,16 +57,22 @@ double timeToFirstScreen(const std::vector<std::string>& arguments, bool answers
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+std::string quizBinary() {
+  const char* other = std::getenv("MVQ_QUIZ_BINARY");
+  return other != nullptr && *other != '\0' ? other : MVQ_BINARY;
+}
+
 double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times.empty() ? 0.0 : times[times.size() / 2];
 }
 
 void StartUp(benchmark::State& state) {
+  const std::string quiz = quizBinary();
   for (auto _ : state) {
     // The anchor's bytes: what the quiz writes up to its first screen.
     std::string bytes;
-    if (timeToFirstScreen({MVQ_BINARY}, true, &bytes) < 0) {
+    if (timeToFirstScreen({quiz}, true, &bytes) < 0) {
       state.SkipWithError("the quiz did not show its first screen");
       return;
     }
@@ -83,12 +91,12 @@ void StartUp(benchmark::State& state) {
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
       const double a = timeToFirstScreen({"/bin/cat", path}, true, nullptr, true);
-      const double q = timeToFirstScreen({MVQ_BINARY}, true);
+      const double q = timeToFirstScreen({quiz}, true);
       failed = a < 0 || q < 0;
       anchor.push_back(a);
       answering.push_back(q);
       if (run < silentRuns) {
-        const double s = timeToFirstScreen({MVQ_BINARY}, false);
+        const double s = timeToFirstScreen({quiz}, false);
         failed = failed || s < 0;
         silent.push_back(s);
       }
@@ -102,8 +110,8 @@ void StartUp(benchmark::State& state) {
     state.counters["cat_ms"] = anchorMs;
     state.counters["answering_ms"] = median(answering);
     state.counters["silent_ms"] = median(silent);
-    state.counters["answering_ratio"] = median(answering) / anchorMs;  // target at most 1.2
-    state.counters["silent_ratio"] = median(silent) / anchorMs;        // target at most 1.2
+    state.counters["answering_ratio"] = median(answering) / anchorMs;  // target at most 1.1
+    state.counters["silent_ratio"] = median(silent) / anchorMs;        // target at most 1.1
   }
 }
 BENCHMARK(StartUp)->Iterations(1)->Unit(benchmark::kMillisecond);

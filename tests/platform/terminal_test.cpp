@@ -153,6 +153,8 @@ TEST(LocaleCodeset, NamedByTheFirstSetVariable) {
       // Not installed here: the set the name gives.
       {{"LANG=xx_YY.ISO-8859-1"}, "ISO-8859-1"},
       {{"LANG=xx_YY.ISO-8859-15@euro"}, "ISO-8859-15"},
+      {{"LANG=xx_YY.utf8@euro"}, "UTF-8"},
+      {{"LANG=xx_YY.@euro"}, "ANSI_X3.4-1968"},
       {{"LANG=xx_YY"}, "ANSI_X3.4-1968"},
       // LC_ALL before LC_CTYPE before LANG; an empty one does not count.
       {{"LANG=C.UTF-8", "LC_CTYPE=xx_YY.KOI8-R"}, "KOI8-R"},

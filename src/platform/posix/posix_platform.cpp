@@ -22,12 +22,14 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::vector<std::string> environment)
-    : PosixPlatform(std::move(environment), DisplaySize{80, 25}) {}
+    : PosixPlatform(std::move(environment), DisplaySize{80, 25},
+                    {isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1}) {}
 
-PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size)
+PosixPlatform::PosixPlatform(std::vector<std::string> environment, DisplaySize size,
+                             Consoles consoles)
     : SidePlatform(size, false, {.environment = std::move(environment)}),
-      inputIsConsole_(isatty(STDIN_FILENO) == 1),
-      outputIsConsole_(isatty(STDOUT_FILENO) == 1),
+      inputIsConsole_(consoles.input),
+      outputIsConsole_(consoles.output),
       session_(noTerminal(display_)) {
   // A closed pipe on standard output must not end the run: the bytes are lost.
   std::signal(SIGPIPE, SIG_IGN);
@@ -37,15 +39,17 @@ PosixPlatform::~PosixPlatform() = default;
 
 PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) {
   Opened opened;
-  std::unique_ptr<Terminal> terminal = Terminal::openStandard();
+  const StandardStreams streams = StandardStreams::find();
+  const Consoles consoles{streams.input(), streams.output()};
+  std::unique_ptr<Terminal> terminal = Terminal::openStandard(streams);
   if (!terminal) {
-    opened.platform = std::make_unique<PosixPlatform>(std::move(environment));
+    opened.platform.reset(new PosixPlatform(std::move(environment), DisplaySize{80, 25}, consoles));
     return opened;
   }
 
   const std::string term = environmentValue(environment, "TERM").value_or("");
   if (!terminalPlacesCursor(term, environment)) {
-    return openTranscript(std::move(terminal), std::move(environment));
+    return openTranscript(std::move(terminal), std::move(environment), consoles);
   }
   const TerminalSize size = terminal->size(environment);
   if (std::optional<std::string> refusal = refusalFor(size)) {
@@ -54,7 +58,7 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
   }
 
   std::unique_ptr<PosixPlatform> platform(
-      new PosixPlatform(std::move(environment), *displaySizeFor(size)));
+      new PosixPlatform(std::move(environment), *displaySizeFor(size), consoles));
   // The locale's glyph table is worked out here once and moved to the session.
   SessionOptions options{.characters = LocaleCharacters(localeCodeset(platform->environment())),
                          .cursorStyle = term.rfind("linux", 0) == 0 ? CursorStyle::linuxConsole
@@ -75,8 +79,10 @@ PosixPlatform::Opened PosixPlatform::open(std::vector<std::string> environment) 
 // reply a line read byte by byte, which the terminal's line editing made. The
 // terminal's size does not matter: nothing is drawn.
 PosixPlatform::Opened PosixPlatform::openTranscript(std::unique_ptr<Terminal> terminal,
-                                                    std::vector<std::string> environment) {
-  std::unique_ptr<PosixPlatform> platform(new PosixPlatform(std::move(environment)));
+                                                    std::vector<std::string> environment,
+                                                    Consoles consoles) {
+  std::unique_ptr<PosixPlatform> platform(
+      new PosixPlatform(std::move(environment), DisplaySize{80, 25}, consoles));
   const bool keyboard = platform->inputIsConsole_;
   platform->terminalEchoes_ = platform->inputIsConsole_ && platform->outputIsConsole_;
   platform->inputIsConsole_ = false;

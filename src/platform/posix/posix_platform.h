@@ -52,9 +52,14 @@ class PosixPlatform final : public SidePlatform {
   void giveBack(CellPlace cursor) override;
 
  private:
-  PosixPlatform(std::vector<std::string> environment, DisplaySize size);
+  // Which standard streams are terminals.
+  struct Consoles {
+    bool input = false;
+    bool output = false;
+  };
+  PosixPlatform(std::vector<std::string> environment, DisplaySize size, Consoles consoles);
   static Opened openTranscript(std::unique_ptr<Terminal> terminal,
-                               std::vector<std::string> environment);
+                               std::vector<std::string> environment, Consoles consoles);
   std::span<const std::uint8_t> withoutEchoedLine(std::span<const std::uint8_t> bytes) const;
 
   bool inputIsConsole_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,27 +21,35 @@ constexpr int handledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SI
 constexpr int heldSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::size_t giveBackCapacity = 512;
 
-// The state a signal handler must reach: the only mutable globals of the
-// program. Everything but the flags is written with the signals blocked.
-struct SignalState {
-  volatile sig_atomic_t armed = 0;
+// What a handler gives back when a signal ends or stops the run.
+struct GiveBack {
+  bool armed = false;
   int fd = -1;
   char bytes[giveBackCapacity] = {};
   std::size_t length = 0;
   bool hasMode = false;
   termios mode = {};
-  volatile sig_atomic_t cursorRow = 0;
-  volatile sig_atomic_t cursorColumn = 0;
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  // The answers still to come (noteAnswersAwaited).
+  int answersFd = -1;
+  int batchesDue = 0;
+  timespec answersUntil = {};
+  bool givesStyleBack = false;
+};
+
+// The state a signal handler must reach: the only mutable globals of the
+// program. The give-back is kept twice: a change is made to a copy of the
+// one in use, which then takes its place, so that a handler never sees a
+// half-written give-back and no signal is blocked for a change.
+struct SignalState {
+  GiveBack giveBacks[2];
+  volatile sig_atomic_t current = 0;  // the one in use
   volatile sig_atomic_t waitingForKey = 0;
   volatile sig_atomic_t interrupted = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t givenBack = 0;
-  // The answers still to come (noteAnswersAwaited).
-  int answersFd = -1;
-  volatile sig_atomic_t batchesDue = 0;
-  timespec answersUntil = {};
-  bool givesStyleBack = false;
   struct sigaction action = {};  // the handlers' own
   bool installed = false;
   sigset_t foundMask = {};  // the mask at start-up: what a wait lets in
@@ -48,6 +57,24 @@ struct SignalState {
 };
 
 SignalState signalState;
+
+GiveBack& giveBackInUse() {
+  return signalState.giveBacks[signalState.current];
+}
+
+// Outside the handlers only, which never return into it: those that change
+// the give-back in use end the run, or stop it on SIGTSTP, which is held
+// back outside the waits.
+template <typename Change>
+void changeGiveBack(Change change) {
+  const sig_atomic_t next = 1 - signalState.current;
+  GiveBack& changed = signalState.giveBacks[next];
+  changed = giveBackInUse();
+  change(changed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  signalState.current = next;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 // Decimal digits of a small positive number, without the library.
 std::size_t putNumber(char* to, int value) {
@@ -64,11 +91,11 @@ std::size_t putNumber(char* to, int value) {
 // Reads and drops what the terminal sends until the answers awaited came or
 // their time is up; returns the cursor style answered meanwhile, or -1.
 // Only async-signal-safe calls.
-int awaitAnswersFromHandler() {
-  const int fd = signalState.answersFd;
+int awaitAnswersFromHandler(GiveBack& giveBack) {
+  const int fd = giveBack.answersFd;
   AnswerReader answers;
-  while (fd >= 0 && answers.attributes() < signalState.batchesDue) {
-    const long left = msUntil(signalState.answersUntil);
+  while (fd >= 0 && answers.attributes() < giveBack.batchesDue) {
+    const long left = msUntil(giveBack.answersUntil);
     if (left <= 0) break;
     pollfd readable = {fd, POLLIN, 0};
     const int ready = poll(&readable, 1, static_cast<int>(left));
@@ -80,7 +107,7 @@ int awaitAnswersFromHandler() {
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) answers.add(bytes[i]);
   }
-  signalState.batchesDue = 0;
+  giveBack.batchesDue = 0;
   return answers.style();
 }
 
@@ -88,19 +115,20 @@ int awaitAnswersFromHandler() {
 // the prepared bytes, the cursor style answered meanwhile, CUP to the model's
 // cursor, then the terminal mode. Only async-signal-safe calls.
 void giveBackFromHandler() {
-  if (signalState.armed == 0) return;
-  signalState.armed = 0;
-  if (signalState.fd < 0) return;
-  const int style = awaitAnswersFromHandler();
+  GiveBack& giveBack = giveBackInUse();
+  if (!giveBack.armed) return;
+  giveBack.armed = false;
+  if (giveBack.fd < 0) return;
+  const int style = awaitAnswersFromHandler(giveBack);
   // writeFully waits for room on a terminal left non-blocking and full.
-  writeFully(signalState.fd, {signalState.bytes, signalState.length});
-  if (style >= 0 && style <= 6 && signalState.givesStyleBack) {
+  writeFully(giveBack.fd, {giveBack.bytes, giveBack.length});
+  if (style >= 0 && style <= 6 && giveBack.givesStyleBack) {
     const char decscusr[] = {'\x1b', '[', static_cast<char>('0' + cursorStyleGivenBack(style)), ' ',
                              'q'};
-    writeFully(signalState.fd, {decscusr, sizeof decscusr});
+    writeFully(giveBack.fd, {decscusr, sizeof decscusr});
   }
-  const int row = signalState.cursorRow;
-  const int column = signalState.cursorColumn;
+  const int row = giveBack.cursorRow;
+  const int column = giveBack.cursorColumn;
   if (row > 0 && column > 0) {
     char place[32] = {'\x1b', '['};
     std::size_t length = 2;
@@ -108,14 +136,14 @@ void giveBackFromHandler() {
     place[length++] = ';';
     length += putNumber(place + length, column);
     place[length++] = 'H';
-    writeFully(signalState.fd, {place, length});
+    writeFully(giveBack.fd, {place, length});
   }
-  if (signalState.hasMode) {
-    while (tcsetattr(signalState.fd, TCSANOW, &signalState.mode) < 0 && errno == EINTR) {
+  if (giveBack.hasMode) {
+    while (tcsetattr(giveBack.fd, TCSANOW, &giveBack.mode) < 0 && errno == EINTR) {
     }
   }
   // Nothing typed into the quiz's screen reaches the shell.
-  tcflush(signalState.fd, TCIFLUSH);
+  tcflush(giveBack.fd, TCIFLUSH);
 }
 
 // The signal's default action, as if no handler had been there: it is
@@ -162,19 +190,6 @@ void onSignal(int number) {
   errno = savedErrno;
 }
 
-// Runs `change` with the handled signals blocked, so that a handler never
-// sees a half-written give-back.
-template <typename Change>
-void withSignalsBlocked(Change change) {
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  for (int number : handledSignals) sigaddset(&block, number);
-  sigprocmask(SIG_BLOCK, &block, &previous);
-  change();
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
 }  // namespace
 
 void installSignalHandlers() {
@@ -184,23 +199,28 @@ void installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int number : handledSignals) sigaddset(&action.sa_mask, number);
   action.sa_flags = SA_RESTART;
+  // Every handled signal waits while the handlers change, so that none
+  // reaches a handler that is to be taken back at once; an ignored one that
+  // came meanwhile is dropped when it is ignored again.
+  sigprocmask(SIG_BLOCK, &action.sa_mask, &signalState.foundMask);
   std::size_t i = 0;
   for (int number : handledSignals) {
     struct sigaction& previous = signalState.previous[i++];
-    sigaction(number, nullptr, &previous);
+    sigaction(number, &action, &previous);
     // A hang-up, interrupt, quit or stop that the program was started to
     // ignore (nohup, a job started in the background, a shell without job
     // control) stays ignored.
     const bool keepIgnored =
         previous.sa_handler == SIG_IGN &&
         (number == SIGHUP || number == SIGINT || number == SIGQUIT || number == SIGTSTP);
-    if (!keepIgnored) sigaction(number, &action, nullptr);
+    if (keepIgnored) sigaction(number, &previous, nullptr);
   }
-  sigset_t held;
-  sigemptyset(&held);
-  for (int number : heldSignals) sigaddset(&held, number);
-  sigprocmask(SIG_BLOCK, &held, &signalState.foundMask);
-  for (int number : heldSignals) sigdelset(&signalState.foundMask, number);
+  sigset_t held = signalState.foundMask;
+  for (int number : heldSignals) {
+    sigaddset(&held, number);
+    sigdelset(&signalState.foundMask, number);
+  }
+  sigprocmask(SIG_SETMASK, &held, nullptr);
   signalState.installed = true;
 }
 
@@ -217,41 +237,41 @@ const sigset_t* waitMask() {
 }
 
 void armSignalGiveBack(int fd, std::string_view bytes, const termios* mode) {
-  withSignalsBlocked([&] {
-    signalState.fd = fd;
-    signalState.length = std::min(bytes.size(), giveBackCapacity);
-    std::memcpy(signalState.bytes, bytes.data(), signalState.length);
-    signalState.hasMode = mode != nullptr;
-    if (mode != nullptr) signalState.mode = *mode;
-    signalState.armed = (signalState.length > 0 || signalState.hasMode) ? 1 : 0;
+  changeGiveBack([&](GiveBack& giveBack) {
+    giveBack.fd = fd;
+    giveBack.length = std::min(bytes.size(), giveBackCapacity);
+    std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
+    giveBack.hasMode = mode != nullptr;
+    if (mode != nullptr) giveBack.mode = *mode;
+    giveBack.armed = giveBack.length > 0 || giveBack.hasMode;
   });
 }
 
 void noteAnswersAwaited(int fd, int batches, timespec until, bool givesStyleBack) {
-  withSignalsBlocked([&] {
-    signalState.answersFd = fd;
-    signalState.answersUntil = until;
-    signalState.givesStyleBack = givesStyleBack;
-    signalState.batchesDue = batches;
+  changeGiveBack([&](GiveBack& giveBack) {
+    giveBack.answersFd = fd;
+    giveBack.answersUntil = until;
+    giveBack.givesStyleBack = givesStyleBack;
+    giveBack.batchesDue = batches;
   });
 }
 
 void armSignalModeGiveBack(int fd, const termios& mode) {
-  withSignalsBlocked([&] {
-    signalState.fd = fd;
-    signalState.length = 0;
-    signalState.hasMode = true;
-    signalState.mode = mode;
-    signalState.cursorRow = 0;
-    signalState.cursorColumn = 0;
-    signalState.batchesDue = 0;
-    signalState.givesStyleBack = false;
-    signalState.armed = 1;
+  changeGiveBack([&](GiveBack& giveBack) {
+    giveBack.fd = fd;
+    giveBack.length = 0;
+    giveBack.hasMode = true;
+    giveBack.mode = mode;
+    giveBack.cursorRow = 0;
+    giveBack.cursorColumn = 0;
+    giveBack.batchesDue = 0;
+    giveBack.givesStyleBack = false;
+    giveBack.armed = true;
   });
 }
 
 void disarmSignalGiveBack() {
-  signalState.armed = 0;
+  changeGiveBack([](GiveBack& giveBack) { giveBack.armed = false; });
 }
 
 void giveBackFromSignal() {
@@ -259,8 +279,10 @@ void giveBackFromSignal() {
 }
 
 void noteCursorForSignalGiveBack(CellPlace place) {
-  signalState.cursorRow = place.row;
-  signalState.cursorColumn = place.column;
+  changeGiveBack([&](GiveBack& giveBack) {
+    giveBack.cursorRow = place.row;
+    giveBack.cursorColumn = place.column;
+  });
 }
 
 void setWaitingForKey(bool waiting) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/display_size.h"
+#include "platform/posix/cp437.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/write_fully.h"
 
@@ -94,20 +95,30 @@ std::string localeCodeset(const std::vector<std::string>& environment) {
     }
   }
   if (name.empty() || name == "C" || name == "POSIX") return "ANSI_X3.4-1968";
+  // The set that the name gives, when there is one: the C library loads a
+  // locale only when its set is the one its name gives. A UTF-8 one is
+  // taken without loading the locale, which reads its files.
+  const std::size_t dot = name.find('.');
+  const std::size_t end = dot == std::string::npos ? dot : name.find('@', dot);
+  std::string named = dot == std::string::npos
+                          ? std::string()
+                          : name.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
+  if (isUtf8Codeset(named)) return "UTF-8";
   if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
     std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     if (!codeset.empty()) return codeset;
   }
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return "ANSI_X3.4-1968";
-  const std::size_t end = name.find('@', dot);
-  std::string codeset = name.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
-  return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
+  return named.empty() ? "ANSI_X3.4-1968" : named;
 }
 
-Terminal::Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite)
-    : readFd_(readFd), ownsRead_(ownsRead), writeFd_(writeFd), ownsWrite_(ownsWrite) {}
+Terminal::Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite,
+                   std::optional<termios> found)
+    : readFd_(readFd),
+      ownsRead_(ownsRead),
+      writeFd_(writeFd),
+      ownsWrite_(ownsWrite),
+      found_(found ? found : readMode()) {}
 
 Terminal::~Terminal() {
   if (ownsRead_) close(readFd_);
@@ -135,21 +146,39 @@ int openSameTerminal(int fd, int flags) {
 // When only one of the streams is the terminal, the other direction is
 // opened on that same terminal: the screen is the terminal that one of the
 // streams is.
-std::unique_ptr<Terminal> Terminal::openStandard() {
-  const bool input = isatty(STDIN_FILENO) == 1;
-  const bool output = isatty(STDOUT_FILENO) == 1;
-  if (input && output) return std::make_unique<Terminal>(STDIN_FILENO, false, STDOUT_FILENO, false);
+// The modes found tell which streams are terminals (as isatty would), and
+// standard input's is the terminal's mode, read once.
+std::unique_ptr<Terminal> Terminal::openStandard(const StandardStreams& streams) {
+  const std::optional<termios>& input = streams.inputMode;
+  const std::optional<termios>& output = streams.outputMode;
+  if (input && output) {
+    return std::make_unique<Terminal>(STDIN_FILENO, false, STDOUT_FILENO, false, input);
+  }
   if (input) {
     int writeFd = openSameTerminal(STDIN_FILENO, O_WRONLY);
-    if (writeFd < 0) return std::make_unique<Terminal>(STDIN_FILENO, false, STDIN_FILENO, false);
-    return std::make_unique<Terminal>(STDIN_FILENO, false, writeFd, true);
+    if (writeFd < 0) {
+      return std::make_unique<Terminal>(STDIN_FILENO, false, STDIN_FILENO, false, input);
+    }
+    return std::make_unique<Terminal>(STDIN_FILENO, false, writeFd, true, input);
   }
   if (output) {
+    // The descriptor opened for reading is asked first, as it reaches the
+    // terminal that the keys come from.
     int readFd = openSameTerminal(STDOUT_FILENO, O_RDONLY);
-    if (readFd < 0) return std::make_unique<Terminal>(STDOUT_FILENO, false, STDOUT_FILENO, false);
+    if (readFd < 0) {
+      return std::make_unique<Terminal>(STDOUT_FILENO, false, STDOUT_FILENO, false, output);
+    }
     return std::make_unique<Terminal>(readFd, true, STDOUT_FILENO, false);
   }
   return nullptr;
+}
+
+StandardStreams StandardStreams::find() {
+  StandardStreams streams;
+  termios mode = {};
+  if (tcgetattr(STDIN_FILENO, &mode) == 0) streams.inputMode = mode;
+  if (tcgetattr(STDOUT_FILENO, &mode) == 0) streams.outputMode = mode;
+  return streams;
 }
 
 TerminalSize Terminal::size(const std::vector<std::string>& environment) const {
@@ -172,7 +201,7 @@ TerminalSize Terminal::size(const std::vector<std::string>& environment) const {
   return {number("COLUMNS", 80), number("LINES", 24)};
 }
 
-std::optional<termios> Terminal::mode() const {
+std::optional<termios> Terminal::readMode() const {
   termios found = {};
   if (tcgetattr(readFd_, &found) == 0) return found;
   if (tcgetattr(writeFd_, &found) == 0) return found;

@@ -52,18 +52,29 @@ std::optional<std::string> environmentValue(const std::vector<std::string>& envi
 // ("de_DE.ISO-8859-1"); one whose name gives none is ASCII.
 std::string localeCodeset(const std::vector<std::string>& environment);
 
+// Which standard streams are terminals: each one's mode when it is one.
+struct StandardStreams {
+  std::optional<termios> inputMode;
+  std::optional<termios> outputMode;
+  bool input() const { return inputMode.has_value(); }
+  bool output() const { return outputMode.has_value(); }
+  static StandardStreams find();
+};
+
 class Terminal {
  public:
   // `readFd` and `writeFd` reach the same terminal; the ones marked owned
-  // were opened for the run and are closed with it.
-  Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite);
+  // were opened for the run and are closed with it. `found` is the mode
+  // already read from one of them; without it the mode is read here.
+  Terminal(int readFd, bool ownsRead, int writeFd, bool ownsWrite,
+           std::optional<termios> found = std::nullopt);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // Opens the terminal of the standard streams: the one that is a terminal,
   // or both. None when neither is.
-  static std::unique_ptr<Terminal> openStandard();
+  static std::unique_ptr<Terminal> openStandard(const StandardStreams& streams);
 
   int readFd() const { return readFd_; }
   int writeFd() const { return writeFd_; }
@@ -72,7 +83,8 @@ class Terminal {
   // COLUMNS and LINES, else as 80 x 24.
   TerminalSize size(const std::vector<std::string>& environment) const;
 
-  std::optional<termios> mode() const;
+  // The mode the terminal had when it was opened; none when it has none.
+  const std::optional<termios>& mode() const { return found_; }
   bool setMode(const termios& mode) const;
 
   // Waits up to `timeoutMs` (-1: as long as it takes) for bytes or one of
@@ -92,6 +104,9 @@ class Terminal {
   bool ownsRead_;
   int writeFd_;
   bool ownsWrite_;
+  std::optional<termios> found_;
+
+  std::optional<termios> readMode() const;
 };
 
 }  // namespace platform::posix

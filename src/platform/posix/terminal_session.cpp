@@ -146,8 +146,9 @@ TerminalSession::~TerminalSession() {
 // The start-up questions: when keys are read from the terminal, whether it
 // has the kitty keyboard protocol (CSI ? u) and xterm's metaSendsEscape
 // (DECRQM); the cursor style it has (DECRQSS), to be given back at the end;
-// and the device attributes (DA) last. Nothing is waited for: the first
-// screen does not depend on the answers, which are taken as they come. The
+// and the device attributes (DA) last. They go out in the first screen's
+// write, ahead of it, and nothing is waited for: the first screen does not
+// depend on the answers, which are taken as they come. The
 // Linux console is asked only DA: it would take ESC P as a palette change and
 // show the DECRQM as text.
 void TerminalSession::askTerminal() {
@@ -174,10 +175,31 @@ void TerminalSession::askTerminal() {
 void TerminalSession::ask(std::string_view questions, const std::vector<Question>& asked) {
   std::vector<Question> batch = asked;
   batch.push_back(Question::deviceAttributes);
+  if (!drawn_) {
+    // Told to the decoder, and to the signal handlers, once they are sent.
+    heldBytes_ += questions;
+    heldBytes_ += attributesQuery;
+    heldQuestions_ = std::move(batch);
+    return;
+  }
   terminal_->write(std::string(questions) + std::string(attributesQuery));
   decoder_.conversation().asked(batch, Clock::now());
   // Held bytes that may begin an answer asked for now wait longer.
   heldUntil_ = decoder_.feed({});
+  noteAnswersForSignals();
+}
+
+// What was held for the first drawing goes out at the head of its bytes, in
+// the same write; the questions among them are then outstanding.
+void TerminalSession::sendWithHeld(std::string_view bytes) {
+  drawn_ = true;
+  if (heldBytes_.empty()) {
+    if (!bytes.empty()) terminal_->write(bytes);
+    return;
+  }
+  terminal_->write(std::exchange(heldBytes_, std::string()) + std::string(bytes));
+  if (heldQuestions_.empty()) return;
+  decoder_.conversation().asked(std::exchange(heldQuestions_, {}), Clock::now());
   noteAnswersForSignals();
 }
 
@@ -200,7 +222,11 @@ void TerminalSession::noteAnswersForSignals() {
 // and kept to be sent again after a stop.
 void TerminalSession::switchOn(std::string_view on, std::string_view off, bool stacked) {
   undo_.pushBytes(off);
-  terminal_->write(on);
+  if (drawn_) {
+    terminal_->write(on);
+  } else {
+    heldBytes_ += on;
+  }
   (stacked ? stackedOn_ : switchedOn_) += on;
 }
 
@@ -274,8 +300,9 @@ void TerminalSession::takeAgain(bool givenBack) {
   // Armed again before anything is taken, as at the start.
   undo_.rearm();
   if (foundMode_) terminal_->setMode(runMode_);
+  // Before the first drawing the settings are still held, to go out with it.
   const std::string settings = switchedOn_ + (givenBack ? stackedOn_ : std::string());
-  if (!settings.empty()) terminal_->write(settings);
+  if (drawn_ && !settings.empty()) terminal_->write(settings);
   painter_.forget(terminal_->size(environment_), display_.changes());
   painter_.forgetCursor();
 }
@@ -372,10 +399,8 @@ void TerminalSession::draw(const CursorWish& cursor) {
   const PainterUpdate update = painter_.update(display_.memory(), display_.changes(), cursor);
   pushUndoOf(update.taken);
   noteCursorForSignalGiveBack(painter_.shownAt(display_.cursor()));
-  if (!update.bytes.empty()) {
-    terminal_->write(update.bytes);
-    drained_ = false;
-  }
+  if (!update.bytes.empty() || !heldBytes_.empty()) drained_ = false;
+  sendWithHeld(update.bytes);
 }
 
 void TerminalSession::flush() {

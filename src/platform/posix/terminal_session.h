@@ -82,8 +82,8 @@ class TerminalSession final : public Session {
   // Whether the terminal's mode had its interrupt keys on (ISIG).
   bool breakCheckingFound() const { return !foundMode_ || (foundMode_->c_lflag & ISIG) != 0; }
 
-  // The start-up questions, sent and not waited for: the answers are taken
-  // as they come, while the quiz runs.
+  // The start-up questions, sent with the first drawing and not waited for:
+  // the answers are taken as they come, while the quiz runs.
   void askTerminal();
 
   void flush() override;
@@ -113,6 +113,7 @@ class TerminalSession final : public Session {
     return decoder_.conversation().answersOutstanding() && !hungUp_;
   }
   void ask(std::string_view questions, const std::vector<Question>& asked);
+  void sendWithHeld(std::string_view bytes);
   void readAnswers();
   void awaitAnswers();
   void noteAnswersForSignals();
@@ -140,6 +141,12 @@ class TerminalSession final : public Session {
   Moment lastLook_;
   bool drained_ = false;  // the last read took all there was, and nothing was drawn since
   bool givenBack_ = false;
+  // Until the first drawing, the settings switched on and the start-up
+  // questions are held, so that the first screen goes out in one write with
+  // them ahead of it; the questions are outstanding once sent.
+  bool drawn_ = false;
+  std::string heldBytes_;
+  std::vector<Question> heldQuestions_;
   // Bytes typed before the start, in the terminal's own mode, still to be read.
   int typedBeforeStart_ = 0;
   bool enterWasLineFeed_ = false;  // that mode turned Enter (CR) into LF
