@@ -35,13 +35,11 @@ async function cursorGeometry(page) {
     const r = row.getBoundingClientRect();
     const c = cursor.getBoundingClientRect();
     const cellWidth = r.width / 80;
-    const style = getComputedStyle(cursor);
     return {
       left: (c.left - r.left) / cellWidth + 1,
       width: c.width / cellWidth,
       top: (c.top - r.top) / r.height,
       height: c.height / r.height,
-      blinks: style.animationName !== 'none' && style.animationIterationCount === 'infinite',
     };
   });
 }
@@ -64,7 +62,7 @@ for (const variant of ['served', 'file']) {
     near(g.width, 1, 'cursor width');
     near(g.top, 7 / 8, 'underline top');
     near(g.height, 1 / 8, 'underline height');
-    assert.ok(g.blinks, 'the cursor blinks');
+    await h.waitForBlink(page, 'the underline');
     // Light grey on black, and the grid is the document's text.
     const look = await page.evaluate(() => {
       const s = document.getElementById('screen');
@@ -82,7 +80,7 @@ for (const variant of ['served', 'file']) {
     near(b.left, 3, 'block column');
     near(b.top, 1 / 2, 'block top');
     near(b.height, 1 / 2, 'block height');
-    assert.ok(b.blinks, 'the block blinks');
+    await h.waitForBlink(page, 'the block');
     await finish(page);
   });
 }
