@@ -7,7 +7,13 @@
 //   - the time from a key event to its drawn echo (the grid's text changed
 //     and laid out), median and 99th percentile over a few hundred keys,
 //     beside a page without the program whose own keydown handler writes
-//     the key into a row, in the same browser: the browser's share.
+//     the key into a row, in the same browser: the browser's share;
+//   - the time from a key event to the frame that shows its echo: the end of
+//     the rendering (style, layout, paint) of the next animation frame after
+//     the echo, beside the same bare page. A page that keeps an animation
+//     running has its frames on the display's beat, and a key waits for the
+//     next beat (8 ms on average at 60 Hz); an idle page's frame comes at
+//     once.
 // Chromium's clock for a page that is not cross-origin isolated has a
 // resolution of 0.1 ms; Firefox's is rounded to 1 ms unless told otherwise,
 // so its profile here turns the rounding off.
@@ -43,10 +49,32 @@ function figures(samples) {
 const ms = (x) => `${x.toFixed(x < 10 ? 2 : 1)} ms`;
 
 // Notes in the page, before its own script runs: when the prompt's cursor
-// first shows, and, for each key, when its event was made and when the grid
-// next changed, with the layout brought up to date.
+// first shows, and, for each key, when its event was made, when the grid
+// next changed, with the layout brought up to date, and when the rendering
+// of the next frame after it ended (a message posted from that frame's
+// animation frame callback is handled after the frame's style, layout and
+// paint).
 function installProbes() {
-  window.mvqProbe = { firstScreen: null, keyAt: null, echoes: [] };
+  // nextKey(): a promise of the next key's echo and frame, which asks for
+  // no frames of its own while it waits (polling by animation frames would
+  // keep the page's frames on the display's beat).
+  let waiting = null;
+  const taken = () => [window.mvqProbe.echoes.shift(), window.mvqProbe.frames.shift()];
+  window.mvqProbe = { firstScreen: null, keyAt: null, echoes: [], frames: [],
+    nextKey: () => new Promise((resolve) => {
+      if (window.mvqProbe.frames.length > 0) resolve(taken());
+      else waiting = resolve;
+    }) };
+  const afterFrame = new MessageChannel();
+  let frameKeyAt = null;
+  afterFrame.port1.onmessage = () => {
+    window.mvqProbe.frames.push(performance.now() - frameKeyAt);
+    if (waiting) {
+      const resolve = waiting;
+      waiting = null;
+      resolve(taken());
+    }
+  };
   window.addEventListener('keydown', (e) => {
     window.mvqProbe.keyAt = e.timeStamp;
   }, true);
@@ -60,7 +88,9 @@ function installProbes() {
     if (probe.firstScreen === null && !cursor.hidden) probe.firstScreen = now;
     if (probe.keyAt !== null) {
       probe.echoes.push(now - probe.keyAt);
+      frameKeyAt = probe.keyAt;
       probe.keyAt = null;
+      requestAnimationFrame(() => afterFrame.port2.postMessage(null));
     }
   });
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -100,8 +130,9 @@ keys.addEventListener('keydown', (e) => {
 });
 </script>`;
 
-// Keys typed one at a time, each waited for: a line of 100 characters, then
-// Esc empties it (Esc's own echo is not counted) and the next line begins.
+// Keys typed one at a time, each waited for, with a pause before each: a
+// line of 100 characters, then Esc empties it (Esc's own echo is not
+// counted) and the next line begins.
 async function echoes(browser, server, bare = false) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(installProbes);
@@ -112,20 +143,28 @@ async function echoes(browser, server, bare = false) {
     await h.waitForPrompt(page, 6);
   }
   const samples = [];
+  const frames = [];
   while (samples.length < keys) {
     for (let i = 0; i < 100 && samples.length < keys; i++) {
+      // A pause as between a typist's keys, of a random length, so that the
+      // key comes at any point of the display's beat and after the page has
+      // gone idle, not just after the frame that the last echo asked for.
+      await new Promise((resolve) => setTimeout(resolve, 30 + Math.random() * 50));
       await page.keyboard.press('x');
-      await page.waitForFunction(() => window.mvqProbe.echoes.length > 0, { polling: 'mutation' });
-      samples.push(await page.evaluate(() => window.mvqProbe.echoes.shift()));
+      const [echo, frame] = await page.evaluate(() => window.mvqProbe.nextKey());
+      samples.push(echo);
+      frames.push(frame);
     }
     await page.keyboard.press('Escape');
     if (!bare) await h.waitForPrompt(page, 6);
+    await page.evaluate(() => window.mvqProbe.nextKey());
     await page.evaluate(() => {
       window.mvqProbe.echoes.length = 0;
+      window.mvqProbe.frames.length = 0;
     });
   }
   await page.close();
-  return figures(samples);
+  return { echo: figures(samples), frame: figures(frames) };
 }
 
 (async () => {
@@ -151,12 +190,17 @@ async function echoes(browser, server, bare = false) {
           `median ${ms(f.median)}, max ${ms(f.max)} over ${loads} loads (target under 150 ms); a bare page's ` +
           `row of text: median ${ms(a.median)}, max ${ms(a.max)}; ratio ${(f.median / a.median).toFixed(2)}`);
       }
-      const e = await echoes(browser, server);
-      const a = await echoes(browser, server, true);
+      const page = await echoes(browser, server);
+      const bare = await echoes(browser, server, true);
+      let [e, a] = [page.frame, bare.frame];
+      console.log(`${name}: key event to the frame that shows its echo: median ${ms(e.median)}, ` +
+        `p99 ${ms(e.p99)}, max ${ms(e.max)} over ${keys} keys; the bare page: median ${ms(a.median)}, ` +
+        `p99 ${ms(a.p99)}, max ${ms(a.max)}; difference ${ms(e.median - a.median)} median (target within 2 ms)`);
+      [e, a] = [page.echo, bare.echo];
       console.log(`${name}: key event to drawn echo: median ${ms(e.median)}, p99 ${ms(e.p99)}, max ${ms(e.max)} ` +
         `over ${keys} keys; a bare page's own keydown handler writing the key: ` +
         `median ${ms(a.median)}, p99 ${ms(a.p99)}, max ${ms(a.max)}; ratio ${(e.median / a.median).toFixed(2)} ` +
-        `median, ${(e.p99 / a.p99).toFixed(2)} p99`);
+        `median (target at most 2), ${(e.p99 / a.p99).toFixed(2)} p99`);
     } finally {
       await browser.close();
       server.close();

@@ -135,6 +135,14 @@ async function waitFor(page, wanted, what, timeoutMs = 10000) {
 }
 
 // The prompt of a reply awaited: the cursor shown right after "? ".
+// The cursor's blink: it goes off (drawn with no opacity) and comes on again.
+async function waitForBlink(page, what) {
+  for (const off of [true, false]) {
+    await page.waitForFunction((wanted) => (getComputedStyle(document.getElementById('cursor')).opacity === '0') === wanted,
+      { timeout: 5000, polling: 20 }, off).catch(() => assert.fail(`${what}: the cursor never went ${off ? 'off' : 'on'}`));
+  }
+}
+
 function waitForPrompt(page, row) {
   return waitFor(page, (v) => v.cursor.visible && v.cursor.row === row && v.cursor.column === 3 &&
     v.rows[row - 1] === '?', `the prompt on row ${row}`);
@@ -233,5 +241,5 @@ function noteKeys(page) {
   });
 }
 
-module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForPrompt, typeKeys,
+module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForBlink, waitForPrompt, typeKeys,
   selectCells, site };

@@ -82,12 +82,13 @@ async function paintedColours(browser, page, clip) {
   return colours;
 }
 
-// The cursor stands still for the picture: its blink paused where it shows.
+// The cursor stands still for the picture: its blink's off turn shows it.
 function holdCursorShown(page) {
-  return page.evaluate(() => document.getElementById('cursor').getAnimations().forEach((a) => {
-    a.pause();
-    a.currentTime = 0;
-  }));
+  return page.evaluate(() => {
+    const style = document.createElement('style');
+    style.textContent = '#cursor.off { opacity: 1 !important; }';
+    document.head.appendChild(style);
+  });
 }
 
 test('forced colours: the cursor stands out from its cell, in both shapes', () => quizWith('forced-colors', async (browser, page) => {
@@ -109,11 +110,10 @@ test('less motion: the cursor is steady, in both shapes', () => quizWith('prefer
   for (const [keys, shape] of [['', 'underline'], ['{Ins}', 'block']]) {
     await h.typeKeys(page, keys);
     await h.waitFor(page, (v) => v.cursor.visible && v.cursor.shape === shape, `the ${shape} cursor`);
-    const cursor = await page.evaluate(() => {
-      const c = document.getElementById('cursor');
-      return { animations: c.getAnimations().length, opacity: getComputedStyle(c).opacity };
-    });
-    assert.deepEqual(cursor, { animations: 0, opacity: '1' }, `the ${shape} cursor`);
+    // In the blink's off turn the cursor still shows.
+    await page.waitForFunction(() => document.getElementById('cursor').classList.contains('off'), { polling: 20 });
+    const opacity = await page.evaluate(() => getComputedStyle(document.getElementById('cursor')).opacity);
+    assert.equal(opacity, '1', `the ${shape} cursor`);
   }
   await finish(page);
 }));

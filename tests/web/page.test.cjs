@@ -401,12 +401,24 @@ test('index.html opened from disk says why it cannot start and points to the sin
   await page.close();
 });
 
-test('the cursor blinks by its opacity, without restyling the page', async () => {
+test('the cursor blinks by its opacity, shows with each echo, without restyling the page', async () => {
   const page = await h.openQuiz(shared.browser, 'served', shared.server);
-  const animated = await page.evaluate(() => document.getElementById('cursor').getAnimations()
-    .flatMap((a) => a.effect.getKeyframes()).flatMap((k) => Object.keys(k))
-    .filter((p) => !['offset', 'computedOffset', 'easing', 'composite'].includes(p)));
-  assert.deepEqual([...new Set(animated)], ['opacity']);
+  assert.equal(await page.evaluate(() => document.getElementById('cursor').getAnimations().length), 0,
+    'no animation keeps the page\'s frames on the display\'s beat');
+  await h.waitForBlink(page, 'the prompt');
+  // A key typed while the cursor is off: the draw that echoes it shows the
+  // cursor, in the same state of the page.
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('cursor')).opacity === '0', { polling: 20 });
+  await page.evaluate(() => {
+    const cursor = document.getElementById('cursor');
+    window.mvqCursorAtEcho = new Promise((resolve) => new MutationObserver((_, observer) => {
+      if (cursor.dataset.column !== '4') return;
+      observer.disconnect();
+      resolve(getComputedStyle(cursor).opacity);
+    }).observe(document.getElementById('screen'), { subtree: true, childList: true, attributes: true, characterData: true }));
+  });
+  await h.typeKeys(page, 'x');
+  assert.equal(await page.evaluate(() => window.mvqCursorAtEcho), '1', 'the cursor at the echo of a key typed while it was off');
   if (chromium) {
     const cdp = await page.createCDPSession();
     await cdp.send('Performance.enable');

@@ -39,13 +39,11 @@ async function cursorGeometry(page) {
     const r = row.getBoundingClientRect();
     const c = cursor.getBoundingClientRect();
     const cellWidth = r.width / 80;
-    const style = getComputedStyle(cursor);
     return {
       left: (c.left - r.left) / cellWidth + 1,
       width: c.width / cellWidth,
       top: (c.top - r.top) / r.height,
       height: c.height / r.height,
-      blinks: style.animationName !== 'none' && style.animationIterationCount === 'infinite',
     };
   });
 }
@@ -68,7 +66,7 @@ for (const variant of ['served', 'file']) {
     near(g.width, 1, 'cursor width');
     near(g.top, 7 / 8, 'underline top');
     near(g.height, 1 / 8, 'underline height');
-    assert.ok(g.blinks, 'the cursor blinks');
+    await h.waitForBlink(page, 'the underline');
     // Light grey on black, and the grid is the document's text.
     const look = await page.evaluate(() => {
       const s = document.getElementById('screen');
@@ -86,7 +84,7 @@ for (const variant of ['served', 'file']) {
     near(b.left, 3, 'block column');
     near(b.top, 1 / 2, 'block top');
     near(b.height, 1 / 2, 'block height');
-    assert.ok(b.blinks, 'the block blinks');
+    await h.waitForBlink(page, 'the block');
     await finish(page);
   });
 }

@@ -170,6 +170,15 @@ var mvqPage = (function () {
 
   const escapes = { 38: '&amp;', 60: '&lt;', 62: '&gt;' };
 
+  // Whether a row is ASCII in the usual attribute only: its text alone, with
+  // no markup to parse.
+  function plainRow(glyphs, attributes) {
+    for (let i = 0; i < glyphs.length; i++) {
+      if (glyphs[i] >= 0x80 || attributes[i] !== 7) return false;
+    }
+    return true;
+  }
+
   // One row as markup: runs of one attribute; a glyph drawn by the page, or
   // one that is not ASCII (which a fallback font may draw wider), in a box
   // of exactly one cell.
@@ -197,18 +206,56 @@ var mvqPage = (function () {
     return html;
   }
 
+  // A row's new content: a plain row's text replaces the text of its one
+  // text node, which the browser lays out again by itself; any other row
+  // is markup.
+  function fillRow(element, text, glyphs, attributes) {
+    const only = element.firstChild;
+    if (!plainRow(glyphs, attributes)) element.innerHTML = rowMarkup(glyphs, attributes);
+    else if (only && only === element.lastChild && only.nodeType === Node.TEXT_NODE) only.data = text;
+    else element.textContent = text;
+  }
+
+  // A text without its trailing blanks (spaces and no-break spaces).
+  function trimBlanks(text) {
+    let end = text.length;
+    while (end > 0 && (text.charCodeAt(end - 1) === 0x20 || text.charCodeAt(end - 1) === 0xA0)) end--;
+    return text.slice(0, end);
+  }
+
+  // The cursor's blink: a timer turns it off and on every 530 ms; a draw
+  // shows it, and the timer's next turn after a draw leaves it on, so that
+  // it stands still while keys come. An animation of the browser would keep
+  // the page's frames on the display's beat, and each key's echo would wait
+  // for the next beat; between two turns of the timer the page is idle, and
+  // the frame that shows a key's echo comes at once.
+  const blinkMs = 530;
+  let drawnSinceBlink = false;
+  function blink() {
+    if (drawnSinceBlink) drawnSinceBlink = false;
+    else cursor.classList.toggle('off');
+    setTimeout(blink, blinkMs);
+  }
+  setTimeout(blink, blinkMs);
+
+  // The cursor, and the text field with it (an input method shows what it
+  // composes where the text field is), move to its cell by a transform,
+  // which the browser draws without laying out the page again; the composed
+  // word moves there when it shows. What did not change is not set again.
+  const placed = { row: 0, column: 0, visible: null, block: null, at: '' };
   function placeCursor(row, column, visible, block) {
-    cursor.hidden = !visible;
-    cursor.className = block ? 'insert' : 'overwrite';
-    cursor.style.setProperty('--row', row - 1);
-    cursor.style.setProperty('--column', column - 1);
-    cursor.dataset.row = row;
-    cursor.dataset.column = column;
-    // An input method shows what it composes where the text field is.
-    for (const element of [field, composing]) {
-      element.style.setProperty('--row', row - 1);
-      element.style.setProperty('--column', column - 1);
+    if (visible !== placed.visible) cursor.hidden = !visible;
+    if (block !== placed.block) cursor.className = block ? 'insert' : 'overwrite';
+    else if (cursor.classList.contains('off')) cursor.classList.remove('off');
+    drawnSinceBlink = true;
+    if (row !== placed.row || column !== placed.column) {
+      placed.at = `translate(calc(${column - 1} * 1ch), calc(${row - 1} * 1.2em))`;
+      cursor.style.transform = placed.at;
+      field.style.transform = placed.at;
+      cursor.dataset.row = row;
+      cursor.dataset.column = column;
     }
+    Object.assign(placed, { row, column, visible, block });
   }
 
   // --- What a screen reader is told -----------------------------------------
@@ -488,6 +535,7 @@ var mvqPage = (function () {
     queue({ deletion: e.inputType });
   });
   field.addEventListener('compositionupdate', (e) => {
+    composing.style.transform = placed.at;
     composing.textContent = e.data;
     composing.hidden = !e.data;
   });
@@ -591,12 +639,13 @@ var mvqPage = (function () {
         const glyphs = HEAPU16.subarray(at + 1, at + 1 + width);
         const attributes = HEAPU16.subarray(at + 1 + width, at + 1 + 2 * width);
         const element = rowElement(row);
-        element.innerHTML = rowMarkup(glyphs, attributes);
-        const text = String.fromCharCode.apply(null, glyphs).replace(/[ \u00A0]+$/, '');
+        const whole = String.fromCharCode.apply(null, glyphs);
+        fillRow(element, whole, glyphs, attributes);
+        const text = trimBlanks(whole);
         rowTexts[row - 1] = text;
         // A blank row is nothing to a screen reader.
-        if (text === '') element.setAttribute('aria-hidden', 'true');
-        else element.removeAttribute('aria-hidden');
+        if (text !== '') element.removeAttribute('aria-hidden');
+        else if (!element.hasAttribute('aria-hidden')) element.setAttribute('aria-hidden', 'true');
         at += 1 + 2 * width;
       }
       if (!fitted) {
