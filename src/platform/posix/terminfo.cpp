@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "platform/posix/terminal.h"
 
@@ -30,13 +28,16 @@ int shortAt(std::string_view bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
+// Read with the C library's streams rather than iostreams: an fstream would
+// bring the iostreams' and locales' machinery into the program, which costs
+// every run its start-up time and memory.
 std::optional<std::string> fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) return std::nullopt;
   std::string text;
   text.resize(largestEntry + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  text.resize(std::fread(text.data(), 1, text.size(), in));
+  std::fclose(in);
   if (text.size() > largestEntry) return std::nullopt;
   return text;
 }
