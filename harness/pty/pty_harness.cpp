@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "pty/typed_keys.h"
@@ -593,6 +595,52 @@ int PtyTerminal::unreadInput() const {
   return count;
 }
 
+long long PtyTerminal::programBytesRead() const {
+  std::ifstream file("/proc/" + std::to_string(programPid()) + "/io");
+  for (std::string name; file >> name;) {
+    long long count = -1;
+    if (!(file >> count)) break;
+    if (name == "rchar:") return count;
+  }
+  return -1;
+}
+
+// The mark is an operating system command that no program sends; it is
+// written on the program's side of the terminal, so it comes after all the
+// program wrote before, and is taken out before the emulator sees it.
+Waited PtyTerminal::catchUp(int timeoutMs) {
+  constexpr std::string_view mark = "\x1b]7777;pty-harness-mark\x07";
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  writeAll(slave_, mark.data(), mark.size());
+  std::string got;
+  for (;;) {
+    if (const std::size_t at = got.find(mark); at != std::string::npos) {
+      got.erase(at, mark.size());
+      feed(got);
+      return {true, {}};
+    }
+    // What cannot be the mark's beginning goes on to the emulator at once,
+    // so that the answers to questions in it are not held up.
+    const std::size_t keep = std::min(got.size(), mark.size() - 1);
+    feed(std::string_view(got).substr(0, got.size() - keep));
+    got.erase(0, got.size() - keep);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      feed(got);
+      return {false, describe()};
+    }
+    pollfd watched = {master_, POLLIN, 0};
+    const int ready =
+        poll(&watched, 1, msUntilNextAnswer(static_cast<int>(std::min<long long>(left, 5))));
+    sendDueAnswers();
+    if (ready <= 0) continue;
+    char buffer[8192];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 termios PtyTerminal::slaveMode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);
@@ -603,6 +651,45 @@ bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+bool BlockedCall::polls() const {
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// poll()'s third argument is its limit in milliseconds (-1: none, shown in
+// either width), ppoll()'s a pointer to it (null: none).
+bool BlockedCall::pollHasTimeLimit() const {
+  if (arguments.size() < 3) return false;
+  const unsigned long long limit = arguments[2];
+  if (number == SYS_ppoll) return limit != 0;
+  return limit != 0xffffffffULL && limit != ~0ULL;
+}
+
+BlockedCall blockedCall(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string line;
+  std::getline(file, line);
+  std::istringstream fields(line);
+  BlockedCall call;
+  if (!(fields >> call.number)) return {};  // "running", or no file
+  for (std::string argument; call.arguments.size() < 6 && fields >> argument;) {
+    call.arguments.push_back(std::stoull(argument, nullptr, 16));
+  }
+  return call;
+}
+
+bool waitsWithoutTimeLimit(pid_t pid) {
+  const BlockedCall call = blockedCall(pid);
+  return call.polls() && call.arguments.size() >= 3 && !call.pollHasTimeLimit();
+}
+
+bool waitsWithTimeLimit(pid_t pid) {
+  const BlockedCall call = blockedCall(pid);
+  return call.polls() && call.pollHasTimeLimit();
 }
 
 }  // namespace pty_test

@@ -187,8 +187,20 @@ class PtyTerminal {
   pid_t pid() const { return pid_; }
   // The program's process: pid(), or the job started under it.
   pid_t programPid() const { return job_ > 0 ? job_ : pid_; }
-  // Bytes typed that the program has not read yet.
+  // Bytes typed that the program has not read yet. The pseudo-terminal hands
+  // typed bytes on a little after type() returns: 0 right after typing does
+  // not mean they were read (programBytesRead() tells that).
   int unreadInput() const;
+  // How many bytes the program has read so far, from every file, by its
+  // /proc/PID/io; -1 when that cannot be read. Taken before typing, it tells
+  // when the program has read what was typed.
+  long long programBytesRead() const;
+  // Until everything written to the terminal before this call (by the
+  // program, or echoed by the terminal's own mode) has been read and
+  // emulated: a mark written to the terminal behind it comes back. Once the
+  // program waits for a key, its screen is then complete. The mark is not
+  // kept in output().
+  Waited catchUp(int timeoutMs = 5000);
   // The slave side's terminal mode, as `stty -g` would show it.
   termios slaveMode() const;
   int masterFd() const { return master_; }
@@ -242,6 +254,23 @@ class PtyTerminal {
   };
   std::deque<Sent> lastSent_;
 };
+
+// The system call that a process is in, from /proc/PID/syscall: its number
+// (-1 while it runs, outside one, or when the file cannot be read) and its
+// six arguments.
+struct BlockedCall {
+  long number = -1;
+  std::vector<unsigned long long> arguments = {};
+  // In poll() or ppoll(), and whether that wait has a time limit.
+  bool polls() const;
+  bool pollHasTimeLimit() const;
+};
+BlockedCall blockedCall(pid_t pid);
+// Whether process `pid` is blocked in poll() or ppoll() with no time limit
+// (waiting for a key, holding no part of one), or with one (holding the
+// beginning of a key for the escape delay, or pausing).
+bool waitsWithoutTimeLimit(pid_t pid);
+bool waitsWithTimeLimit(pid_t pid);
 
 // Whether two terminal modes are the same in every field `stty -g` shows.
 bool sameMode(const termios& a, const termios& b);

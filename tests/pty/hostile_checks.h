@@ -310,6 +310,17 @@ class QuizOnPty : public ::testing::Test {
     });
   }
 
+  // At an empty reply line: a key typed and taken back, so that the program
+  // has read everything sent before it, the terminal's answers among them.
+  // programBytesRead() then grows by what is typed.
+  void readAllSent() {
+    const pty_test::Cursor at = t().cursor();
+    t().type("z");
+    ASSERT_TRUE(waitForLine(at.row, "? z", at.column + 1));
+    t().type("\x15");
+    ASSERT_TRUE(waitForLine(at.row, "?", at.column));
+  }
+
   // Until the text area shows what the transcript holds, the cursor after the
   // open prompt's "? ".
   pty_test::Waited waitForPromptOf(const Transcript& transcript, int textRows = 24) {
@@ -364,21 +375,7 @@ inline long reapedChildrenCpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
 }
 
-// Whether process `pid` is blocked in poll() with no time limit: it waits
-// for a key and holds no half-received sequence (whose escape delay would be
-// a time limit). Reads the system call it is blocked in from /proc.
-inline bool waitsWithoutTimeLimit(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  std::string fds;
-  std::string count;
-  std::string limit;
-  if (!(file >> number >> fds >> count >> limit)) return false;
-  // poll(fds, n, -1), or ppoll(fds, n, NULL, ...)
-  if (number == "7") return limit == "0xffffffff" || limit == "0xffffffffffffffff";
-  if (number == "271") return limit == "0x0";
-  return false;
-}
+using pty_test::waitsWithoutTimeLimit;
 
 using test_support::temporaryFile;
 

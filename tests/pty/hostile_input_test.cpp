@@ -186,12 +186,20 @@ TEST_F(HostileInput, MegabyteLineTypedAsFastAsTheTerminalTakesIt) {
   ASSERT_TRUE(waitForLine(6, "?", 3));
   const std::string alphabet = lineAlphabet(false);
   const std::string flood = megabyteOf(alphabet);
+  ASSERT_NO_FATAL_FAILURE(readAllSent());
+  const long long read = t().programBytesRead();
   ASSERT_TRUE(hostile::typeFlood(t(), flood));
-  // The line's end, where the cursor settles once the last key is taken.
+  // Every key taken, and the next one awaited: the line's end, where the
+  // cursor stands once the last key is taken, is all written.
   ASSERT_TRUE(t().waitUntil(
-      [&] { return t().cursor().visible && t().cursor().row == 9 && t().bells() > 0; }, 20000))
+      [&] {
+        return t().programBytesRead() >= read + static_cast<long long>(flood.size()) &&
+               hostile::waitsWithoutTimeLimit(t().pid());
+      },
+      20000));
+  ASSERT_TRUE(t().catchUp());
+  ASSERT_TRUE(t().cursor().visible && t().cursor().row == 9 && t().bells() > 0)
       << ::testing::PrintToString(t().rows());
-  t().settle(200);
   const pty_test::Cursor end = t().cursor();
   const int length = (end.row - 6) * 80 + end.column - 3;
   EXPECT_GE(length, 240);
@@ -375,23 +383,23 @@ TEST_F(HostileInput, SequencesCutOffAreDecidedAfterTheEscapeDelay) {
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
   startQuiz({.rows = 25, .columns = 80});
   ASSERT_TRUE(waitForLine(6, "?", 3));
+  ASSERT_NO_FATAL_FAILURE(readAllSent());
   for (const CutOff& c : cases) {
     SCOPED_TRACE(c.name);
     const int bells = t().bells();
+    const long long read = t().programBytesRead();
     t().type(c.typed);
     // Decided: the program has read every byte typed and waits with no time
     // limit (a held byte would make it wait for the escape delay). The row
-    // alone can hold the expected text before the bytes are even read, and
-    // the pseudo-terminal hands typed bytes to the program's side a little
-    // later, so the state must still hold after a settle longer than the
-    // escape delay.
-    const auto decided = [&] {
-      return t().unreadInput() == 0 && t().row(6) == c.decided && t().bells() == bells + c.bells &&
+    // alone can hold the expected text before the bytes are even read, so it
+    // is read once all that the program wrote by then has come.
+    ASSERT_TRUE(t().waitUntil([&] {
+      return t().programBytesRead() >= read + static_cast<long long>(c.typed.size()) &&
              hostile::waitsWithoutTimeLimit(t().pid());
-    };
-    ASSERT_TRUE(t().waitUntil(decided)) << ::testing::PrintToString(t().rows());
-    t().settle(200);
-    ASSERT_TRUE(t().waitUntil(decided)) << ::testing::PrintToString(t().rows());
+    })) << ::testing::PrintToString(t().rows());
+    ASSERT_TRUE(t().catchUp());
+    ASSERT_EQ(t().row(6), c.decided);
+    ASSERT_EQ(t().bells(), bells + c.bells);
     t().type("b");
     ASSERT_TRUE(waitForLine(6, c.row, c.column)) << ::testing::PrintToString(t().rows());
     t().type("\x15");

@@ -302,8 +302,11 @@ TEST_P(AnswersAwaited, KeysTypedMeanwhileAreKeptInOrder) {
   t().releaseAnswers();
   ASSERT_TRUE(waitForCursor(6, 6)) << ::testing::PrintToString(t().rows());
   EXPECT_EQ(t().row(6), "? xyz");
-  // The kitty protocol is switched on when its answer comes.
-  t().waitUntil([&] { return t().output().find("\x1b[>1u") != std::string::npos; }, 500);
+  // The kitty protocol is switched on when its answer comes: before a key
+  // typed after the answers is echoed.
+  t().type("q");
+  ASSERT_TRUE(waitForCursor(6, 7)) << ::testing::PrintToString(t().rows());
+  EXPECT_EQ(t().row(6), "? xyzq");
   EXPECT_EQ(t().output().find("\x1b[>1u") != std::string::npos, GetParam());
 }
 
@@ -339,7 +342,9 @@ TEST_F(QuizOnTerminal, KeyAfterThePauseEndsTheExitPromptWithStatusZero) {
   t().type("ab\x03");  // Ctrl+C, a key in raw input
   ASSERT_TRUE(t().waitForText(hitAnyKey));
   EXPECT_EQ(t().row(6), "? ab" + breakText);
-  t().waitUntil([] { return false; }, 800);  // the prompt's pause discards keys
+  // Past the prompt's pause, which discards the keys typed in it: the
+  // program waits for a key.
+  ASSERT_TRUE(t().waitUntil([&] { return pty_test::waitsWithoutTimeLimit(t().programPid()); }));
   t().type("x");
   ASSERT_TRUE(t().waitForExit());
   ASSERT_TRUE(WIFEXITED(t().waitStatus()));

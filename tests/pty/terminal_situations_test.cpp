@@ -53,7 +53,8 @@ class TerminalSituations : public hostile::QuizOnPty {
     }
     t().type("\x03");
     ASSERT_TRUE(t().waitForText(test_support::hitAnyKey));
-    t().settle(700);
+    // Past the pause that discards what is typed in it.
+    ASSERT_TRUE(t().waitUntil([&] { return pty_test::waitsWithoutTimeLimit(t().programPid()); }));
     t().type("x");
   }
 };
@@ -280,12 +281,16 @@ TEST_P(ScreenOnlyTerminal, SignalKeysWorkAndNothingTypedIsLeftForTheShell) {
   Launch launch;
   launch.inputFile = fifo_.path();
   startQuiz({.rows = 25, .columns = 80}, launch);
-  ASSERT_TRUE(t().waitUntil([&] { return t().row(6) == "?"; }))
+  ASSERT_TRUE(t().waitUntil([&] { return t().row(6) == "?" && blockedInPoll(t().pid()); }))
       << ::testing::PrintToString(t().rows());
-  t().settle(50);
+  ASSERT_TRUE(t().catchUp());
   const std::vector<std::string> shown = t().rows();
+  // The program reads nothing there: the terminal's answers wait before it too.
+  const int unread = t().unreadInput();
   t().type("ls\r");
-  t().settle(50);
+  // Taken in by the terminal (and echoed by it, if its mode echoes), not read.
+  ASSERT_TRUE(t().waitUntil([&] { return t().unreadInput() == unread + 3; }));
+  ASSERT_TRUE(t().catchUp());
   EXPECT_EQ(t().rows(), shown) << "typing was echoed";
   if (GetParam().key != nullptr) {
     t().type(GetParam().key);
@@ -356,9 +361,16 @@ TEST_F(TerminalSituations, FirstScreenIsDrawnBeforeTheTerminalAnswers) {
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
   startQuiz({.rows = 25, .columns = 80, .holdAnswers = true});
   ASSERT_TRUE(t().waitUntil([&] { return t().exited() || blockedInPoll(t().pid()); }, 10000));
-  t().settle(20);
+  ASSERT_TRUE(t().catchUp());
+  // Shown now, from what was written before that first wait.
   Transcript transcript;
-  EXPECT_TRUE(waitForPromptOf(transcript, 24)) << ::testing::PrintToString(t().rows());
+  const std::vector<std::string> area = transcript.textArea(24);
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(t().row(row), area[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+  const pty_test::Cursor cursor = t().cursor();
+  EXPECT_EQ(t().row(cursor.row), "?");
+  EXPECT_EQ(cursor.column, 3);
   EXPECT_NE(t().output().find("\x1b[c"), std::string::npos);  // it did ask
 }
 
@@ -395,10 +407,16 @@ TEST_F(TerminalSituations, Latin1LocaleShowsAndEntersItsOwnCharacters) {
   startQuiz({.rows = 25, .columns = 80}, launch);
   Transcript transcript;
   ASSERT_TRUE(waitForPromptOf(transcript));
+  ASSERT_NO_FATAL_FAILURE(readAllSent());
   const std::size_t mark = t().outputSize();
+  const long long read = t().programBytesRead();
   t().type("\xe9\x01\xb0\xc3");  // é, Ctrl+A (☺), ° (248), Ã (not in the page)
-  ASSERT_TRUE(t().waitUntil([&] { return t().cursor().column == 6; }));
-  t().settle(20);
+  // Every byte read and the key awaited: all the echo has been written.
+  ASSERT_TRUE(t().waitUntil([&] {
+    return t().programBytesRead() >= read + 4 && pty_test::waitsWithoutTimeLimit(t().pid());
+  }));
+  ASSERT_TRUE(t().catchUp());
+  EXPECT_EQ(t().cursor().column, 6);
   const std::string echo = t().output().substr(mark);
   EXPECT_NE(echo.find("\xe9?\xb0"), std::string::npos) << ::testing::PrintToString(echo);
   EXPECT_EQ(echo.find('\xc3'), std::string::npos) << "UTF-8 or Ã on the terminal";
