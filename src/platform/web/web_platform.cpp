@@ -65,8 +65,7 @@ void WebPlatform::takeQueuedKeys() {
 // keys typed ahead (a paste) are drawn once, and the bells they ring sound
 // as one, when the program has caught up with them.
 Key WebPlatform::waitKey() {
-  takeQueuedKeys();
-  if (keys_.empty()) flush();
+  if (!keyWaiting()) flush();
   while (keys_.empty()) {
     page_.awaitKey();
     takeQueuedKeys();

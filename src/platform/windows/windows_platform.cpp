@@ -479,8 +479,7 @@ void WindowsPlatform::takeRecords(bool wait) {
 // ahead are taken with the display drawn once after them, so that a burst
 // of bells among them sounds as one.
 Key WindowsPlatform::waitKey() {
-  if (keys_.empty() && !keyboardGone_) takeRecords(false);
-  if (keys_.empty()) flush();
+  if (!keyWaiting()) flush();
   while (keys_.empty() && !keyboardGone_) {
     takeRecords(true);
     flush();  // a resize redraws at once
