@@ -168,7 +168,15 @@ async function openQuiz(browser, variant, server, viewport = undefined) {
   const url = variant === 'file' ? `file://${path.resolve(singlePage)}` : `${server.url}index.html`;
   await page.goto(url);
   await waitForPrompt(page, 6);
+  await waitForTyping(page);
   return page;
+}
+
+// The text field has the focus, as the page gives it once the first screen
+// is painted: what a soft keyboard or an input method types goes there.
+function waitForTyping(page) {
+  return page.waitForFunction(() => document.activeElement === document.getElementById('keys'),
+    { timeout: 10000, polling: 20 });
 }
 
 // The keys of a step: "{Name}" or "{Mod+Mod+Name}" is a named key, any other
@@ -241,5 +249,5 @@ function noteKeys(page) {
   });
 }
 
-module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForBlink, waitForPrompt, typeKeys,
+module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForBlink, waitForPrompt, waitForTyping, typeKeys,
   selectCells, site };

@@ -121,7 +121,7 @@ std::string_view cp437Glyph(std::uint8_t code) {
   return {g.bytes.data(), g.length};
 }
 
-char32_t cp437Unicode(std::uint8_t code) {
+char32_t cp437Unicode(std::uint8_t code) noexcept {
   return glyphTable[code];
 }
 

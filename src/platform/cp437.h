@@ -14,7 +14,7 @@ namespace platform {
 std::string_view cp437Glyph(std::uint8_t code);
 // The same glyph as one code point (all of them lie in the Basic Multilingual
 // Plane).
-char32_t cp437Unicode(std::uint8_t code);
+char32_t cp437Unicode(std::uint8_t code) noexcept;
 
 // The code 1 to 255 whose glyph is `c`, or -1 when code page 437 has no such
 // character. Control characters (below 32, and 127) are not characters of the

@@ -18,12 +18,12 @@ TextMemory::TextMemory(DisplaySize size)
     : size_(heldSize(size)),
       cells_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {}
 
-bool TextMemory::contains(CellPlace place) const {
+bool TextMemory::contains(CellPlace place) const noexcept {
   return place.row >= 1 && place.row <= size_.height && place.column >= 1 &&
          place.column <= size_.width;
 }
 
-const Cell& TextMemory::at(CellPlace place) const {
+const Cell& TextMemory::at(CellPlace place) const noexcept {
   static const Cell outside;
   if (!contains(place)) return outside;
   return cells_[index(place)];

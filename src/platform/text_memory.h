@@ -35,11 +35,11 @@ class TextMemory {
 
   DisplaySize size() const { return size_; }
   // A place outside reads as a blank of attribute 7.
-  const Cell& at(CellPlace place) const;
+  const Cell& at(CellPlace place) const noexcept;
   // The characters of one row as a text (attributes left out); no text for a
   // row outside.
   std::string rowText(int row) const;
-  bool contains(CellPlace place) const;
+  bool contains(CellPlace place) const noexcept;
   bool operator==(const TextMemory&) const = default;
 
   void put(CellPlace place, std::uint8_t character, std::uint8_t attribute);

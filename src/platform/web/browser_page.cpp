@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "platform/web/key_map.h"
 #include "platform/web/page_constants.h"
 
@@ -40,17 +42,20 @@ std::optional<Key> keyOfEvent(int event, const char* key, const char* code) {
 // The rows go over as one block of 16-bit units: for each row its number,
 // its glyphs, then its attributes.
 void BrowserPage::draw(const Drawing& drawing) {
-  buffer_.clear();
-  int width = 0;
+  // Every row of a flush is the display's width. The block is sized once
+  // and filled in place (no call that may throw per row).
+  const std::size_t width = drawing.rows.empty() ? 0 : drawing.rows.front().glyphs.size();
+  buffer_.resize(drawing.rows.size() * (1 + 2 * width));
+  std::uint16_t* out = buffer_.data();
   for (const RowDrawing& row : drawing.rows) {
-    width = static_cast<int>(row.glyphs.size());
-    buffer_.push_back(static_cast<std::uint16_t>(row.row));
-    buffer_.insert(buffer_.end(), row.glyphs.begin(), row.glyphs.end());
-    buffer_.insert(buffer_.end(), row.attributes.begin(), row.attributes.end());
+    *out++ = static_cast<std::uint16_t>(row.row);
+    out = std::copy_n(row.glyphs.begin(), width, out);
+    out = std::copy_n(row.attributes.begin(), width, out);
   }
   const CursorView& c = drawing.cursor;
-  mvqDraw(buffer_.data(), static_cast<int>(drawing.rows.size()), width, c.place.row, c.place.column,
-          c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0, drawing.bell ? 1 : 0);
+  mvqDraw(buffer_.data(), static_cast<int>(drawing.rows.size()), static_cast<int>(width),
+          c.place.row, c.place.column, c.visible ? 1 : 0, c.shape == CursorShape::block ? 1 : 0,
+          drawing.bell ? 1 : 0);
 }
 
 // Events that are no key of the quiz (a modifier alone, a dead key, a

@@ -41,12 +41,17 @@ void WebPlatform::flush() {
     if (!rowToDraw(row)) continue;
     RowDrawing& shown = drawing.rows.emplace_back();
     shown.row = row;
-    shown.glyphs.reserve(static_cast<std::size_t>(size.width));
-    shown.attributes.reserve(static_cast<std::size_t>(size.width));
+    // Sized once and filled by index: the page's build unwinds by
+    // JavaScript-based exceptions, where every call that may throw inside a
+    // scope with destructors leaves the program and comes back through the
+    // page's script; a push_back per cell did so 4,000 times a full screen.
+    shown.glyphs.resize(static_cast<std::size_t>(size.width));
+    shown.attributes.resize(static_cast<std::size_t>(size.width));
     for (int column = 1; column <= size.width; ++column) {
       const Cell& cell = memory.at({row, column});
-      shown.glyphs.push_back(static_cast<char16_t>(cp437Unicode(cell.character)));
-      shown.attributes.push_back(cell.attribute);
+      const auto at = static_cast<std::size_t>(column - 1);
+      shown.glyphs[at] = static_cast<char16_t>(cp437Unicode(cell.character));
+      shown.attributes[at] = cell.attribute;
     }
   }
   changes.clear();

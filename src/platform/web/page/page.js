@@ -607,11 +607,22 @@ var mvqPage = (function () {
     newRun.focus();
   }
 
+  // On the page's opening the text field takes the focus once the first
+  // screen is painted, not before it: giving the focus lays the page out
+  // and runs the browser's own work for a text field (form filling, in
+  // Firefox), which would otherwise hold the first screen back. Keys typed
+  // meanwhile reach the page's keydown handler all the same. A new run
+  // takes the focus from its button at once, so that a second Enter cannot
+  // press the button again.
+  let focusAfterDraw = false;
+
   function startRun() {
+    if (running) return;
     ended.hidden = true;
     events.length = 0;
     running = true;
-    focusKeys();
+    if (document.activeElement === newRun) focusKeys();
+    else focusAfterDraw = true;
     Module.ccall('mvqRun', 'number', [], [], { async: true }).then(
       (status) => showEnd(`exit status ${status}`),
       (error) => showEnd(`stopped by a fault of the page: ${error}`));
@@ -654,6 +665,12 @@ var mvqPage = (function () {
       }
       placeCursor(cursorRow, cursorColumn, cursorVisible !== 0, cursorBlock !== 0);
       if (bell !== 0) ring();
+      if (focusAfterDraw) {
+        focusAfterDraw = false;
+        requestAnimationFrame(() => setTimeout(() => {
+          if (running) focusKeys();
+        }));
+      }
     },
 
     // The next queued event for the program (see the platform's page).

@@ -28,8 +28,18 @@ for (const byte of bytes) {
 const tag = '<script src="mirvaket-quiz.js"></script>';
 if (!html.includes(tag)) throw new Error(`${page} has no ${tag}`);
 if (js.includes('</script')) throw new Error(`${script} holds "</script" and cannot stand inside the page`);
+// The reader starts compiling the program as soon as its bytes are read,
+// while the browser still parses and runs the page's script, and hands the
+// compiled module to the loader (Module.instantiateWasm).
 const reader = 'var Module=(()=>{const t=document.getElementById("mvq-wasm").textContent,b=new Uint8Array(t.length);' +
-  `for(let i=0;i<t.length;i++){const c=t.charCodeAt(i);b[i]=c<256?c:[${replaced}][c-256]}return{wasmBinary:b}})();`;
+  `for(let i=0;i<t.length;i++){const c=t.charCodeAt(i);b[i]=c<256?c:[${replaced}][c-256]}` +
+  'const m=WebAssembly.compile(b);return{wasmBinary:b,instantiateWasm(imports,done){' +
+  'm.then((x)=>WebAssembly.instantiate(x,imports)).then((i)=>done(i),(e)=>abort(e));return{}}}})();';
 const program = `<script type="application/octet-stream" id="mvq-wasm">${text}</script>\n` +
   `<script>${reader}</script>\n<script>\n${js}</script>`;
-fs.writeFileSync(output, html.replace(tag, () => program));
+// A page opened from disk asks no server for an icon, so the empty icon
+// that spares the served page's server that request is left out: a browser
+// still opens it (Firefox, on the page's critical path).
+const icon = '<link rel="icon" href="data:,">\n';
+if (!html.includes(icon)) throw new Error(`${page} has no ${icon.trim()}`);
+fs.writeFileSync(output, html.replace(icon, '').replace(tag, () => program));
