@@ -28,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 using pty_test::PtyTerminal;
 
 constexpr int runs = 40;
-constexpr int silentRuns = 10;
 
 bool firstScreenShown(const PtyTerminal& t) {
   const pty_test::Cursor c = t.cursor();
@@ -51,7 +50,11 @@ double timeToFirstScreen(const std::vector<std::string>& arguments, bool answers
   const bool shown = t.waitUntil([&] { return firstScreenShown(t); });
   const Clock::time_point end = Clock::now();
   if (firstScreen != nullptr) *firstScreen = t.output();
-  t.signal(SIGTERM);
+  // On a terminal that answers nothing the quiz is killed, not asked to
+  // end: it would wait out its questions' deadline before ending, which is
+  // no part of the start and made each silent run last a second (so that
+  // only a few were timed).
+  t.signal(answers ? SIGTERM : SIGKILL);
   t.waitForExit();
   if (!shown) return -1.0;
   return std::chrono::duration<double, std::milli>(end - start).count();
@@ -93,13 +96,11 @@ void StartUp(benchmark::State& state) {
       const double a = timeToFirstScreen({"/bin/cat", path}, true, nullptr, true);
       const double q = timeToFirstScreen({quiz}, true);
       failed = a < 0 || q < 0;
+      const double s = timeToFirstScreen({quiz}, false);
+      failed = failed || s < 0;
       anchor.push_back(a);
       answering.push_back(q);
-      if (run < silentRuns) {
-        const double s = timeToFirstScreen({quiz}, false);
-        failed = failed || s < 0;
-        silent.push_back(s);
-      }
+      silent.push_back(s);
     }
     std::remove(path);
     if (failed) {
