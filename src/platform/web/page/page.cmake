@@ -37,11 +37,40 @@ set(page_link_options
     -sINITIAL_MEMORY=4194304
     -sTEXTDECODER=2)
 
+# Asyncify instruments only the functions that can be on the stack in a
+# wait (suspending_calls.cjs), found in two links of the same program with
+# its names: one unoptimised, whose calls are followed, and one optimised as
+# the page's program is, whose functions are the ones left to name. Each
+# instruments mvqRun alone (any function would do).
+find_program(MVQ_WASM_DIS wasm-dis REQUIRED)
+set(suspending_dir ${CMAKE_CURRENT_BINARY_DIR}/suspending)
+file(WRITE ${suspending_dir}/entry.txt "mvqRun\n")
+foreach(variant unoptimised optimised)
+  add_executable(mvq_page_${variant} ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+  target_link_libraries(mvq_page_${variant} PRIVATE mvq_frame mvq_platform_browser)
+  target_link_options(mvq_page_${variant} PRIVATE ${page_link_options} --profiling-funcs
+                      -sASYNCIFY_ONLY=@${suspending_dir}/entry.txt)
+  add_dependencies(mvq_page_${variant} mvq_page_constants)
+  set_target_properties(mvq_page_${variant} PROPERTIES OUTPUT_NAME ${variant}
+                                                       RUNTIME_OUTPUT_DIRECTORY ${suspending_dir})
+endforeach()
+# The last optimisation level given wins.
+target_link_options(mvq_page_unoptimised PRIVATE -O0)
+set(suspending_list ${suspending_dir}/suspending.txt)
+add_custom_command(
+  OUTPUT ${suspending_list}
+  COMMAND ${MVQ_WASM_DIS} ${suspending_dir}/unoptimised.wasm -o ${suspending_dir}/unoptimised.wat
+  COMMAND ${MVQ_WASM_DIS} ${suspending_dir}/optimised.wasm -o ${suspending_dir}/optimised.wat
+  COMMAND ${MVQ_NODE} ${page_dir}/suspending_calls.cjs ${suspending_dir}/unoptimised.wat
+          ${suspending_dir}/optimised.wat ${suspending_list}
+  DEPENDS mvq_page_unoptimised mvq_page_optimised ${page_dir}/suspending_calls.cjs)
+add_custom_target(mvq_page_suspending DEPENDS ${suspending_list})
+
 add_executable(mvq_page ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
 target_link_libraries(mvq_page PRIVATE mvq_frame mvq_platform_browser)
-target_link_options(mvq_page PRIVATE ${page_link_options})
-add_dependencies(mvq_page mvq_page_constants)
-set_target_properties(mvq_page PROPERTIES LINK_DEPENDS "${page_constants_js};${page_dir}/page.js"
+target_link_options(mvq_page PRIVATE ${page_link_options} -sASYNCIFY_ONLY=@${suspending_list})
+add_dependencies(mvq_page mvq_page_constants mvq_page_suspending)
+set_target_properties(mvq_page PROPERTIES LINK_DEPENDS "${page_constants_js};${page_dir}/page.js;${suspending_list}"
                                           OUTPUT_NAME mirvaket-quiz RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 add_custom_command(
