@@ -137,23 +137,24 @@ var mvqPage = (function () {
 
   // One rule per drawn glyph: the glyph's shape is a mask over the cell,
   // filled with the character's colour; the character itself stays in the
-  // text (for copying and for screen readers) but is not painted.
-  const drawnGlyphs = new Set();
-  (function addGlyphRules() {
+  // text (for copying and for screen readers) but is not painted. The rules
+  // are made when the first such glyph is drawn, not while the page opens.
+  const drawnGlyphs = new Set([...Object.keys(boxArms), ...Object.keys(blocks)].map(Number));
+  let glyphRulesAdded = false;
+  function addGlyphRules() {
+    glyphRulesAdded = true;
     const rules = [];
     for (const code of Object.keys(boxArms)) {
       rules.push(`.x${Number(code).toString(16)}{--mask:${maskOf(boxRectangles(boxArms[code]), 1)}}`);
-      drawnGlyphs.add(Number(code));
     }
     for (const code of Object.keys(blocks)) {
       const b = blocks[code];
       rules.push(`.x${Number(code).toString(16)}{--mask:${maskOf([b.slice(0, 4)], b[4])}}`);
-      drawnGlyphs.add(Number(code));
     }
     const style = document.createElement('style');
     style.textContent = rules.join('\n');
     document.head.appendChild(style);
-  })();
+  }
 
   // Each row's text as shown, trailing blanks left out: what the
   // announcements compare.
@@ -197,6 +198,7 @@ var mvqPage = (function () {
       if (g < 0x80) {
         html += escapes[g] || String.fromCharCode(g);
       } else if (drawnGlyphs.has(g)) {
+        if (!glyphRulesAdded) addGlyphRules();
         html += `<span class="d x${g.toString(16)}">${String.fromCharCode(g)}</span>`;
       } else {
         html += `<span class="c">${String.fromCharCode(g)}</span>`;
