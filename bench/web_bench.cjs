@@ -78,14 +78,18 @@ function installProbes() {
   window.addEventListener('keydown', (e) => {
     window.mvqProbe.keyAt = e.timeStamp;
   }, true);
+  // The layout is brought up to date only for what is timed: a probe that
+  // laid the page out at every change while it loads would add work of its
+  // own to the load.
   const observer = new MutationObserver(() => {
     const screen = document.getElementById('screen');
     const cursor = document.getElementById('cursor');
-    if (!screen || !cursor) return;
+    const probe = window.mvqProbe;
+    const shown = probe.firstScreen === null && cursor && !cursor.hidden;
+    if (!screen || !(shown || probe.keyAt !== null)) return;
     screen.getBoundingClientRect();
     const now = performance.now();
-    const probe = window.mvqProbe;
-    if (probe.firstScreen === null && !cursor.hidden) probe.firstScreen = now;
+    if (shown) probe.firstScreen = now;
     if (probe.keyAt !== null) {
       probe.echoes.push(now - probe.keyAt);
       frameKeyAt = probe.keyAt;
