@@ -82,6 +82,12 @@ test('a soft keyboard: the word being composed shows at the cursor; its commit a
   await cdp.send('Input.insertText', { text: 'C' });
   await h.waitFor(page, (v) => v.rows[5] === '? C' && v.cursor.column === 4, 'the committed word');
   assert.equal(await page.$eval('#composing', (c) => c.hidden), true);
+  // The text field follows the cursor, where the next word is composed.
+  await page.waitForFunction(() => {
+    const field = document.getElementById('keys').getBoundingClientRect();
+    const cursor = document.getElementById('cursor').getBoundingClientRect();
+    return Math.abs(field.left - cursor.left) < 0.5;
+  }, { timeout: 5000, polling: 20 });
   await cdp.send('Input.insertText', { text: '\n' });
   await h.waitForPrompt(page, 11);
   await finish(page);

@@ -240,11 +240,22 @@ var mvqPage = (function () {
   }
   setTimeout(blink, blinkMs);
 
-  // The cursor, and the text field with it (an input method shows what it
-  // composes where the text field is), move to its cell by a transform,
-  // which the browser draws without laying out the page again; the composed
-  // word moves there when it shows. What did not change is not set again.
+  // The cursor moves to its cell by a transform, which the browser draws
+  // without laying out the page again; the composed word moves there when
+  // it shows. The text field follows (an input method shows what it
+  // composes where the field is) once the frame that shows the cursor is
+  // painted, or when a composition starts: moving a text field costs a
+  // browser more than the echo itself (Firefox). What did not change is not
+  // set again.
   const placed = { row: 0, column: 0, visible: null, block: null, at: '' };
+  let fieldAt = '';
+  let fieldMoveAsked = false;
+  function moveField() {
+    fieldMoveAsked = false;
+    if (fieldAt === placed.at) return;
+    fieldAt = placed.at;
+    field.style.transform = fieldAt;
+  }
   function placeCursor(row, column, visible, block) {
     if (visible !== placed.visible) cursor.hidden = !visible;
     if (block !== placed.block) cursor.className = block ? 'insert' : 'overwrite';
@@ -253,7 +264,10 @@ var mvqPage = (function () {
     if (row !== placed.row || column !== placed.column) {
       placed.at = `translate(calc(${column - 1} * 1ch), calc(${row - 1} * 1.2em))`;
       cursor.style.transform = placed.at;
-      field.style.transform = placed.at;
+      if (!fieldMoveAsked) {
+        fieldMoveAsked = true;
+        requestAnimationFrame(() => setTimeout(moveField));
+      }
       cursor.dataset.row = row;
       cursor.dataset.column = column;
     }
@@ -536,6 +550,7 @@ var mvqPage = (function () {
     e.preventDefault();
     queue({ deletion: e.inputType });
   });
+  field.addEventListener('compositionstart', moveField);
   field.addEventListener('compositionupdate', (e) => {
     composing.style.transform = placed.at;
     composing.textContent = e.data;
