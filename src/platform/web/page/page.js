@@ -234,6 +234,7 @@ var mvqPage = (function () {
   const blinkMs = 530;
   let drawnSinceBlink = false;
   function blink() {
+    moveField();
     if (drawnSinceBlink) drawnSinceBlink = false;
     else cursor.classList.toggle('off');
     setTimeout(blink, blinkMs);
@@ -243,15 +244,13 @@ var mvqPage = (function () {
   // The cursor moves to its cell by a transform, which the browser draws
   // without laying out the page again; the composed word moves there when
   // it shows. The text field follows (an input method shows what it
-  // composes where the field is) once the frame that shows the cursor is
-  // painted, or when a composition starts: moving a text field costs a
-  // browser more than the echo itself (Firefox). What did not change is not
-  // set again.
+  // composes where the field is) at the blink timer's next turn, or at once
+  // when a composition starts: moving a text field, or asking for a frame to
+  // move it after, costs a browser as much as the echo itself (Firefox).
+  // What did not change is not set again.
   const placed = { row: 0, column: 0, visible: null, block: null, at: '' };
   let fieldAt = '';
-  let fieldMoveAsked = false;
   function moveField() {
-    fieldMoveAsked = false;
     if (fieldAt === placed.at) return;
     fieldAt = placed.at;
     field.style.transform = fieldAt;
@@ -264,10 +263,6 @@ var mvqPage = (function () {
     if (row !== placed.row || column !== placed.column) {
       placed.at = `translate(calc(${column - 1} * 1ch), calc(${row - 1} * 1.2em))`;
       cursor.style.transform = placed.at;
-      if (!fieldMoveAsked) {
-        fieldMoveAsked = true;
-        requestAnimationFrame(() => setTimeout(moveField));
-      }
       cursor.dataset.row = row;
       cursor.dataset.column = column;
     }
