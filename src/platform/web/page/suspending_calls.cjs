@@ -34,7 +34,7 @@ const unescape = (name) => name.replace(/\\([0-9a-f]{2})/g, (_, hex) => String.f
 function signature(text) {
   const params = [];
   const results = [];
-  for (const [, kind, types] of text.matchAll(/\((param|result)((?: (?:\$\S+ )?[if](?:32|64))+)\)/g)) {
+  for (const [, kind, types] of text.matchAll(/\((param|result)((?: (?:\$\S+ )?[a-z0-9]+)+)\)/g)) {
     const list = types.trim().split(/\s+/).filter((t) => !t.startsWith('$'));
     (kind === 'param' ? params : results).push(...list);
   }
@@ -44,7 +44,7 @@ function signature(text) {
 const types = new Map();         // type name -> signature
 const signatures = new Map();    // function name -> signature
 const table = new Map();         // table index -> function name
-const calls = new Map();         // function name -> callees ("sig:…" for any of the table's of it)
+const calls = new Map();         // function name -> callees ("sig:S": any function of the table of signature S)
 const waiting = [];              // the imports that wait for the page
 let current = null;
 
@@ -79,14 +79,16 @@ for (let i = 0; i < lines.length; i++) {
       calls.get(current).add(target);
     }
   } else if (current !== null && (m = /\(call_indirect (?:\$\S+ )?\(type (\$\S+)\)/.exec(line))) {
+    if (!types.has(m[1])) throw new Error(`${watFile}:${i + 1}: a call_indirect of a type not declared, ${m[1]}`);
     calls.get(current).add(`sig:${types.get(m[1])}`);
   }
 }
 
 if (waiting.length === 0) throw new Error(`${watFile} imports no function that waits for the page (__asyncjs__…)`);
 
-// Callers of each callee; a signature is called by every function of the
-// table of that signature.
+// From the waits upwards: every caller of a function that can suspend can
+// suspend, and so can every call through the signature of a function of the
+// table that can.
 const callers = new Map();
 const addCaller = (callee, caller) => {
   if (!callers.has(callee)) callers.set(callee, new Set());
@@ -102,7 +104,6 @@ while (queue.length > 0) {
   if (suspending.has(name)) continue;
   suspending.add(name);
   for (const caller of callers.get(name) || []) queue.push(caller);
-  // A function of the table can suspend any call through its signature.
   if (inTable.has(name)) queue.push(`sig:${signatures.get(name)}`);
 }
 
