@@ -95,9 +95,8 @@ void StartUp(benchmark::State& state) {
     for (int run = 0; run < runs && !failed; ++run) {
       const double a = timeToFirstScreen({"/bin/cat", path}, true, nullptr, true);
       const double q = timeToFirstScreen({quiz}, true);
-      failed = a < 0 || q < 0;
       const double s = timeToFirstScreen({quiz}, false);
-      failed = failed || s < 0;
+      failed = a < 0 || q < 0 || s < 0;
       anchor.push_back(a);
       answering.push_back(q);
       silent.push_back(s);

@@ -249,5 +249,5 @@ function noteKeys(page) {
   });
 }
 
-module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForBlink, waitForPrompt, waitForTyping, typeKeys,
+module.exports = { browserName, message, noteKeys, launchBrowser, useBrowser, finish, serveFolder, newPage, openQuiz, look, describe, waitFor, waitForBlink, waitForPrompt, typeKeys,
   selectCells, site };

@@ -45,9 +45,12 @@ set(page_link_options
 find_program(MVQ_WASM_DIS wasm-dis REQUIRED)
 set(suspending_dir ${CMAKE_CURRENT_BINARY_DIR}/suspending)
 file(WRITE ${suspending_dir}/entry.txt "mvqRun\n")
+# The three links share one compile of the program's entry.
+add_library(mvq_page_main OBJECT ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+target_link_libraries(mvq_page_main PUBLIC mvq_frame mvq_platform_browser)
 foreach(variant unoptimised optimised)
-  add_executable(mvq_page_${variant} ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
-  target_link_libraries(mvq_page_${variant} PRIVATE mvq_frame mvq_platform_browser)
+  add_executable(mvq_page_${variant} $<TARGET_OBJECTS:mvq_page_main>)
+  target_link_libraries(mvq_page_${variant} PRIVATE mvq_page_main)
   target_link_options(mvq_page_${variant} PRIVATE ${page_link_options} --profiling-funcs
                       -sASYNCIFY_ONLY=@${suspending_dir}/entry.txt)
   add_dependencies(mvq_page_${variant} mvq_page_constants)
@@ -66,8 +69,8 @@ add_custom_command(
   DEPENDS mvq_page_unoptimised mvq_page_optimised ${page_dir}/suspending_calls.cjs)
 add_custom_target(mvq_page_suspending DEPENDS ${suspending_list})
 
-add_executable(mvq_page ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
-target_link_libraries(mvq_page PRIVATE mvq_frame mvq_platform_browser)
+add_executable(mvq_page $<TARGET_OBJECTS:mvq_page_main>)
+target_link_libraries(mvq_page PRIVATE mvq_page_main)
 target_link_options(mvq_page PRIVATE ${page_link_options} -sASYNCIFY_ONLY=@${suspending_list})
 add_dependencies(mvq_page mvq_page_constants mvq_page_suspending)
 set_target_properties(mvq_page PROPERTIES LINK_DEPENDS "${page_constants_js};${page_dir}/page.js;${suspending_list}"

@@ -109,7 +109,5 @@ while (queue.length > 0) {
 
 const kept = new Set(Array.from(fs.readFileSync(optimisedFile, 'utf8').matchAll(/^ \(func \$(\S+)/gm), (m) => m[1]));
 const names = [...suspending].filter((n) => calls.has(n) && kept.has(n)).map(unescape).sort();
-for (const entry of ['mvqRun']) {
-  if (!names.includes(entry)) throw new Error(`${entry} does not reach a wait in ${watFile}: the list would be wrong`);
-}
+if (!names.includes('mvqRun')) throw new Error(`mvqRun does not reach a wait in ${watFile}: the list would be wrong`);
 fs.writeFileSync(listFile, `${names.join('\n')}\n`);
